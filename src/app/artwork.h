@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QIcon>
+#include <QMdiArea>
+#include <QPixmap>
+
+// The program's pictures, drawn by code so that no image file has to be carried.
+namespace artwork {
+
+// The window icon, with 16 x 16 and 32 x 32 images.
+QIcon icon();
+// The 1280 x 1024 picture behind the main window's client area.
+const QPixmap &background();
+
+} // namespace artwork
+
+// The main window's client area: the workspace colour, covered from the top-left
+// corner by the background picture.
+class BackgroundArea : public QMdiArea
+{
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

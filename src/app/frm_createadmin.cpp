@@ -1,0 +1,48 @@
+#include "app/frm_createadmin.h"
+
+#include "data/accounts.h"
+#include "data/dberror.h"
+#include "ui/prompt.h"
+#include "ui_frm_createadmin.h"
+
+namespace {
+const QString WarningTitle = QStringLiteral("警告");
+}
+
+Frm_CreateAdmin::Frm_CreateAdmin(QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_CreateAdmin>())
+{
+    m_ui->setupUi(this);
+    ui::applyStandardFonts(this);
+    connect(m_ui->Command1, &QPushButton::clicked, this, &Frm_CreateAdmin::create);
+    finishSetup(5295, 3225);
+    m_ui->Text1->setFocus();
+}
+
+Frm_CreateAdmin::~Frm_CreateAdmin() = default;
+
+void Frm_CreateAdmin::create()
+{
+    // Stored trimmed, as the login compares them.
+    const QString name = m_ui->Text1->text().trimmed();
+    const QString plain = m_ui->Text2->text().trimmed();
+    const QString again = m_ui->Text3->text().trimmed();
+    if (name.isEmpty() || plain.isEmpty() || again.isEmpty()) {
+        ui::tell(QStringLiteral("请填写完整所有资料！"), WarningTitle);
+        m_ui->Text1->setFocus();
+        return;
+    }
+    if (plain != again) {
+        ui::tell(QStringLiteral("两次输入的密码不同！"), WarningTitle);
+        m_ui->Text3->setFocus();
+        return;
+    }
+    try {
+        accounts::add(name, plain, accounts::AdminRole);
+    } catch (const DbError &error) {
+        ui::reportDbError(error);
+        return;
+    }
+    ui::tell(QStringLiteral("管理员账户已创建，请登录！"), QStringLiteral("提示"));
+    accept();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/screen.h"
+
+#include <memory>
+
+namespace Ui {
+class Frm_Login;
+}
+
+// The first window: checks user name, password and role against 用户资料.
+class Frm_Login : public ui::Screen
+{
+    Q_OBJECT
+public:
+    explicit Frm_Login(QWidget *parent = nullptr);
+    ~Frm_Login() override;
+
+signals:
+    // A login succeeded with this stored role; the window closes right after.
+    void loggedIn(const QString &role);
+
+private:
+    void logIn();
+    void leave();
+    void fail(const QString &message);
+
+    std::unique_ptr<Ui::Frm_Login> m_ui;
+    int m_failures = 0;
+};

@@ -1,0 +1,192 @@
+#include "app/frm_main.h"
+
+#include "app/artwork.h"
+#include "app/screens.h"
+#include "ui/prompt.h"
+#include "ui/screen.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+const QStringList Frm_Main::AdminCommands = {
+    "Mun_LiulanUser", "Mun_DelUser", "Mun_AddUser", "Mun_AddClass", "Mun_AddDangA",
+    "Mun_ShezGrean", "Mun_AddChengJ", "Mun_ChengJWeiG", "Mun_AddJiaoF", "Mun_ClassCount",
+    "Mun_DandACount", "Mun_GreanCount", "Mun_ChengJCount", "Mun_JiaoFCount",
+};
+
+namespace {
+
+// One menu entry: a top-level menu, a submenu, a command or a separator ("-").
+struct MenuEntry
+{
+    int level;           // 0 top-level, 1 inside it, 2 inside a submenu
+    const char *name;    // object name
+    const char *caption; // "-" for a separator
+    const char *shortcut = nullptr;
+    bool submenu = false;
+};
+
+const MenuEntry MenuTable[] = {
+    {0, "Mun_System", "系统设置(&Y)"},
+    {1, "Mun_User", "用户管理(&U)", nullptr, true},
+    {2, "Mun_AddUser", "增加用户(&A)", "Ctrl+A"},
+    {2, "Mun_Possword", "修改密码(&P)", "Ctrl+P"},
+    {2, "Mun_DelUser", "删除用户(&D)", "Ctrl+D"},
+    {2, "Mun_LiulanUser", "浏览用户(&L)"},
+    {1, "Mun_UpLogin", "重新登录(&L)", "Ctrl+L"},
+    {1, "Mun_fen", "-"},
+    {1, "Mun_Exit", "退出系统(&X)", "Ctrl+Q"},
+    {0, "Mun_Class", "班级管理(&P)"},
+    {1, "Mun_AddClass", "增加班级(&W)"},
+    {1, "Mun_FindClass", "班级查询(&Y)"},
+    {0, "Mun_DangA", "档案管理(&Q)"},
+    {1, "Mun_AddDangA", "档案增加(&W)"},
+    {1, "Mun_FindDangA", "档案查询(&Z)"},
+    {0, "Mun_Grean", "课程管理(&S)"},
+    {1, "Mun_ShezGrean", "课程设置(&W)"},
+    {1, "Mun_FindGrean", "课程查询(&X)"},
+    {0, "Mun_ChengJ", "成绩管理(&T)"},
+    {1, "Mun_AddChengJ", "成绩增加(&W)"},
+    {1, "Mun_FindChengJ", "成绩查询(&Y)"},
+    {1, "Mun_ChengJWeiG", "学生考试违规管理(&Z)"},
+    {0, "Mun_JiaoF", "交费管理(&R)"},
+    {1, "Mun_AddJiaoF", "学生交费增加(&W)"},
+    {1, "Mun_FindJiaoF", "学生交费查询(&Y)"},
+    {0, "Mun_Count", "打印统计(&X)"},
+    {1, "Mun_ClassCount", "班级统计打印(&R)"},
+    {1, "Mun_DandACount", "档案统计打印(&S)"},
+    {1, "Mun_GreanCount", "课程统计打印(&U)"},
+    {1, "Mun_ChengJCount", "成绩统计打印(&V)"},
+    {1, "Mun_JiaoFCount", "交费统计打印(&T)"},
+    {0, "Mun_Hlep", "帮助(&H)"},
+    {1, "Mun_Czsm", "操作说明"},
+    {1, "Mun_fenggf", "-"},
+    {1, "Mun_About", "关于(&A)"},
+};
+
+} // namespace
+
+Frm_Main::Frm_Main(QWidget *parent) : QMainWindow(parent), m_area(new BackgroundArea(this))
+{
+    setObjectName(QStringLiteral("Frm_Main"));
+    setWindowTitle(QStringLiteral("Morvane"));
+    setWindowIcon(artwork::icon());
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    setCentralWidget(m_area);
+
+    auto *toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setFixedHeight(twips(630));
+    toolbar->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::TopToolBarArea, toolbar);
+
+    buildMenus();
+    buildStatusBar();
+    resize(twips(10545), twips(8325) + menuBar()->sizeHint().height() + twips(630)
+                              + statusBar()->sizeHint().height());
+}
+
+void Frm_Main::buildMenus()
+{
+    QMenu *menus[3] = {nullptr, nullptr, nullptr};
+    for (const MenuEntry &entry : MenuTable) {
+        const QString name = QString::fromLatin1(entry.name);
+        const QString caption = QString::fromUtf8(entry.caption);
+        if (entry.level == 0 || entry.submenu) {
+            QMenu *menu = entry.level == 0 ? menuBar()->addMenu(caption) : menus[entry.level - 1]->addMenu(caption);
+            menu->setObjectName(name);
+            menu->menuAction()->setObjectName(name + QStringLiteral("_menu"));
+            menus[entry.level] = menu;
+            continue;
+        }
+        QMenu *parentMenu = menus[entry.level - 1];
+        QAction *action = caption == QLatin1String("-") ? parentMenu->addSeparator() : parentMenu->addAction(caption);
+        action->setObjectName(name);
+        if (entry.shortcut)
+            action->setShortcut(QKeySequence(QString::fromLatin1(entry.shortcut)));
+        if (action->isSeparator())
+            continue;
+        if (name == QLatin1String("Mun_Exit"))
+            connect(action, &QAction::triggered, this, &Frm_Main::exitSystem);
+        else if (name == QLatin1String("Mun_UpLogin"))
+            connect(action, &QAction::triggered, this, &Frm_Main::logInAgain);
+        else
+            connect(action, &QAction::triggered, this, [this, name] { openScreen(name); });
+    }
+}
+
+void Frm_Main::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(true);
+    bar->setFont(ui::songFont(9.75, true));
+    auto panel = [this, bar](int widthTwips, const QString &text) {
+        auto *label = new QLabel(text, this);
+        label->setFont(ui::songFont(9.75, true));
+        label->setFixedWidth(twips(widthTwips));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addWidget(label);
+        return label;
+    };
+    panel(7335, QStringLiteral("欢迎使用Morvane"))->setObjectName(QStringLiteral("Panel1"));
+    m_date = panel(1440, QString());
+    m_date->setObjectName(QStringLiteral("Panel2"));
+    m_date->setAlignment(Qt::AlignCenter);
+    m_time = panel(1440, QString());
+    m_time->setObjectName(QStringLiteral("Panel3"));
+    m_time->setAlignment(Qt::AlignCenter);
+    updateClock();
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &Frm_Main::updateClock);
+    timer->start(1000);
+}
+
+void Frm_Main::updateClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    m_date->setText(QLocale().toString(now.date(), QLocale::ShortFormat));
+    m_time->setText(now.time().toString(QStringLiteral("HH:mm")));
+}
+
+QAction *Frm_Main::command(const QString &name) const
+{
+    return findChild<QAction *>(name);
+}
+
+void Frm_Main::setCommandEnabled(const QString &name, bool enabled)
+{
+    if (QAction *action = command(name))
+        action->setEnabled(enabled);
+}
+
+void Frm_Main::openScreen(const QString &command)
+{
+    if (const ui::Screen::Factory screen = app::screenFor(command))
+        ui::runScreens(screen);
+}
+
+void Frm_Main::exitSystem()
+{
+    if (ui::askYesNo(QStringLiteral("确定要退出系统吗？"), QStringLiteral("提示！")))
+        close();
+}
+
+void Frm_Main::logInAgain()
+{
+    if (ui::askYesNo(QStringLiteral("若重新登录，所有窗体都将关闭！是否重新登录？"), QStringLiteral("重新登录"),
+                     ui::Icon::Question, ui::Answer::No)) {
+        emit reloginRequested();
+        close();
+    }
+}

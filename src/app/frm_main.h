@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QLabel;
+class BackgroundArea;
+
+// The program's frame window after a login: menus, an empty toolbar strip, a status bar.
+class Frm_Main : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The commands a login disables for every role but "管理员", in that order.
+    static const QStringList AdminCommands;
+
+    explicit Frm_Main(QWidget *parent = nullptr);
+
+    // Enables or disables one menu command by its name (Mun_...).
+    void setCommandEnabled(const QString &name, bool enabled);
+    QAction *command(const QString &name) const;
+
+signals:
+    // "重新登录" was confirmed: a fresh login window must replace this one.
+    void reloginRequested();
+
+private:
+    void buildMenus();
+    void buildStatusBar();
+    void updateClock();
+    void openScreen(const QString &command);
+    void exitSystem();
+    void logInAgain();
+
+    BackgroundArea *m_area;
+    QLabel *m_date;
+    QLabel *m_time;
+};

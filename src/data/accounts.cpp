@@ -1,0 +1,42 @@
+#include "data/accounts.h"
+
+#include "data/password.h"
+#include "data/schema.h"
+#include "data/sql.h"
+
+namespace accounts {
+
+bool any()
+{
+    return db::exists(Statement(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(schema::Users)));
+}
+
+std::optional<Account> find(const QString &name)
+{
+    QSqlQuery query = db::run(Statement(
+        QStringLiteral("SELECT id, 用户名, 密码, 身份 FROM %1 WHERE 用户名 = ? ORDER BY id LIMIT 1").arg(schema::Users),
+        {name}));
+    if (!query.next())
+        return std::nullopt;
+    return Account{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                    query.value(3).toString()};
+}
+
+qint64 add(const QString &name, const QString &plainPassword, const QString &role)
+{
+    const QString hashed = password::hash(plainPassword);
+    db::Transaction transaction;
+    const qint64 id = db::insertRow(schema::Users, {{"用户名", name}, {"密码", hashed}, {"身份", role}});
+    transaction.commit();
+    return id;
+}
+
+void setPassword(qint64 id, const QString &plainPassword)
+{
+    const QString hashed = password::hash(plainPassword);
+    db::Transaction transaction;
+    db::updateRow(schema::Users, id, {{"密码", hashed}});
+    transaction.commit();
+}
+
+} // namespace accounts

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Rows of 用户资料, as the login and the account screens use them.
+namespace accounts {
+
+inline const QString AdminRole = QStringLiteral("管理员");
+
+struct Account
+{
+    qint64 id = 0;
+    QString name;
+    QString storedPassword; // a hash, or clear text from an older file
+    QString role;
+};
+
+bool any();
+// The first account whose 用户名 equals `name` exactly (bound, so any text is just a name).
+std::optional<Account> find(const QString &name);
+// Stores the hash of `plainPassword`. Returns the new id.
+qint64 add(const QString &name, const QString &plainPassword, const QString &role);
+void setPassword(qint64 id, const QString &plainPassword);
+
+} // namespace accounts

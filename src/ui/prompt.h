@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+class DbError;
+
+// Every message box of the program goes through the installed prompter, so tests can
+// script the answers and check what the user was shown.
+namespace ui {
+
+inline const QString AppTitle = QStringLiteral("Morvane");
+
+enum class Buttons { Ok, YesNo, OkCancel };
+enum class Icon { None, Question, Exclamation, Critical };
+enum class Answer { Ok, Cancel, Yes, No };
+
+struct Prompt
+{
+    QString text;
+    QString title = AppTitle;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
+    Answer defaultButton = Answer::Ok; // Yes for Yes/No unless said otherwise
+
+    bool operator==(const Prompt &) const = default;
+};
+
+class Prompter
+{
+public:
+    virtual ~Prompter() = default;
+    virtual Answer ask(const Prompt &prompt) = 0;
+};
+
+// Installs `prompter` (not owned); nullptr restores the message-box prompter.
+void installPrompter(Prompter *prompter);
+Answer ask(const Prompt &prompt);
+
+// An OK message.
+void tell(const QString &text, const QString &title = AppTitle, Icon icon = Icon::None);
+// A Yes/No question; true for Yes.
+bool askYesNo(const QString &text, const QString &title, Icon icon = Icon::None,
+              Answer defaultButton = Answer::Yes);
+// An OK/Cancel question; true for OK.
+bool askOkCancel(const QString &text, const QString &title, Icon icon = Icon::None);
+// "数据库操作失败：" and the engine's text, title "错误", critical icon.
+void reportDbError(const DbError &error);
+
+} // namespace ui

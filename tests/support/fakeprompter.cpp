@@ -1,0 +1,44 @@
+#include "support/fakeprompter.h"
+
+#include <QTest>
+
+FakePrompter::FakePrompter()
+{
+    ui::installPrompter(this);
+}
+
+FakePrompter::~FakePrompter()
+{
+    ui::installPrompter(nullptr);
+}
+
+void FakePrompter::script(std::initializer_list<ui::Answer> answers)
+{
+    m_answers.append(QList<ui::Answer>(answers));
+}
+
+ui::Answer FakePrompter::ask(const ui::Prompt &prompt)
+{
+    m_shown << prompt;
+    if (prompt.buttons == ui::Buttons::Ok)
+        return ui::Answer::Ok;
+    return m_answers.isEmpty() ? prompt.defaultButton : m_answers.takeFirst();
+}
+
+QStringList FakePrompter::texts() const
+{
+    QStringList result;
+    for (const ui::Prompt &prompt : m_shown)
+        result << prompt.text;
+    return result;
+}
+
+char *toString(const ui::Prompt &prompt)
+{
+    const QString text = QStringLiteral("Prompt(\"%1\", title \"%2\", buttons %3, icon %4, default %5)")
+                             .arg(prompt.text, prompt.title)
+                             .arg(int(prompt.buttons))
+                             .arg(int(prompt.icon))
+                             .arg(int(prompt.defaultButton));
+    return qstrdup(text.toUtf8().constData());
+}

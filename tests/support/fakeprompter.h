@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/prompt.h"
+
+#include <QList>
+#include <QStringList>
+
+// Stands in for the message boxes while it lives: records every prompt and answers
+// questions from a script (the prompt's default button once the script is used up).
+class FakePrompter : public ui::Prompter
+{
+public:
+    FakePrompter();
+    ~FakePrompter() override;
+
+    // Answers for the next questions, in order.
+    void script(std::initializer_list<ui::Answer> answers);
+    ui::Answer ask(const ui::Prompt &prompt) override;
+
+    const QList<ui::Prompt> &shown() const { return m_shown; }
+    QStringList texts() const;
+    ui::Prompt last() const { return m_shown.value(m_shown.size() - 1); }
+    void clear() { m_shown.clear(); }
+
+private:
+    QList<ui::Answer> m_answers;
+    QList<ui::Prompt> m_shown;
+};
+
+// Readable prompts in QCOMPARE failures.
+char *toString(const ui::Prompt &prompt);
