@@ -172,8 +172,8 @@ void Frm_Main::setCommandEnabled(const QString &name, bool enabled)
 
 void Frm_Main::openScreen(const QString &command)
 {
-    if (const ui::Screen::Factory screen = app::screenFor(command))
-        ui::runScreens(screen);
+    if (const std::function<void()> action = app::commandAction(command))
+        action();
 }
 
 void Frm_Main::exitSystem()

@@ -7,14 +7,24 @@
 
 namespace app {
 
-ui::Screen::Factory screenFor(const QString &command)
+namespace {
+
+template<typename T>
+std::function<void()> opens()
+{
+    return [] { ui::runScreens(ui::factory<T>()); };
+}
+
+} // namespace
+
+std::function<void()> commandAction(const QString &command)
 {
     // One line per menu command that opens a screen.
-    static const QHash<QString, ui::Screen::Factory> screens = {
-        {"Mun_Czsm", ui::factory<frm_ShuoMing>()},
-        {"Mun_About", ui::factory<frm_About>()},
+    static const QHash<QString, std::function<void()>> actions = {
+        {"Mun_Czsm", opens<frm_ShuoMing>()},
+        {"Mun_About", opens<frm_About>()},
     };
-    return screens.value(command);
+    return actions.value(command);
 }
 
 } // namespace app

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "ui/screen.h"
+#include <functional>
+
+#include <QString>
 
 namespace app {
 
-// The screen a menu command opens (by the command's name); empty for none.
-ui::Screen::Factory screenFor(const QString &command);
+// What a menu command does when chosen (by the command's name); empty for none.
+// Most commands open one screen modally, fresh each time (ui::runScreens).
+std::function<void()> commandAction(const QString &command);
 
 } // namespace app
