@@ -1,2 +1,343 @@
+#include "app/appflow.h"
+#include "app/frm_login.h"
+#include "app/frm_main.h"
+#include "app/session.h"
+#include "data/password.h"
+#include "data/schema.h"
+#include "support/fakeprompter.h"
+#include "support/testdb.h"
+#include "support/typing.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
-int main() { return 0; }
+
+namespace {
+
+struct Attempt
+{
+    QString name;
+    QString password;
+    QString role;
+};
+
+// Types one attempt into the login window and presses "登录".
+void attempt(Frm_Login *login, const Attempt &a)
+{
+    auto *name = login->findChild<QLineEdit *>("Text1");
+    auto *pass = login->findChild<QLineEdit *>("Text2");
+    auto *role = login->findChild<QComboBox *>("Combo1");
+    name->clear();
+    typeText(name, a.name);
+    pass->clear();
+    typeText(pass, a.password);
+    role->setEditText(a.role);
+    QTest::mouseClick(login->findChild<QPushButton *>("Command1"), Qt::LeftButton);
+}
+
+void addStandardAccounts(TestDb &fixture)
+{
+    fixture.addAccount("admin", "secret", "管理员");
+    fixture.addAccount("clerk", "pw", "用户");
+    fixture.addAccount("guest", "pw", "访客");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Attempt>)
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { session::AdminFlag = 0; }
+    void attempts_data();
+    void attempts();
+    void failureLeavesFocusAndBoxes_data();
+    void failureLeavesFocusAndBoxes();
+    void enterInNameMovesToPassword();
+    void leaveAnsweredNoKeepsCounter();
+    void clearTextPasswordIsReplacedByItsHash();
+    void commandsFollowTheRoleAcrossRelogin();
+    void disabledShortcutsDoNothing();
+    void exitAndReloginAnsweredNoChangeNothing();
+};
+
+void TestLogin::attempts_data()
+{
+    QTest::addColumn<QList<Attempt>>("tries");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("loggedInAs"); // empty: nobody logged in
+
+    const Attempt good{"admin", "secret", "管理员"};
+    QTest::newRow("three failures of any kind, then the right one ends the program")
+        << QList<Attempt>{{"", "", ""}, {"nobody", "x", "管理员"}, {"admin", "wrong", "管理员"}, good}
+        << QStringList{"没有输入用户名,请输入!", "没有这个用户,请重新输入用户名!", "密码不正确,请重新输入!"} << QString();
+    QTest::newRow("blank name counts as a failure")
+        << QList<Attempt>{{"   ", "secret", "管理员"}, {"   ", "", ""}, {"   ", "", ""}, good}
+        << QStringList{"没有输入用户名,请输入!", "没有输入用户名,请输入!", "没有输入用户名,请输入!"} << QString();
+    QTest::newRow("two failures, then success")
+        << QList<Attempt>{{"admin", "x", "管理员"}, {"admin", "secret", "用户"}, good}
+        << QStringList{"密码不正确,请重新输入!", "身份不正确,请重新选择!"} << QString("管理员");
+    QTest::newRow("name with a leading blank is not trimmed")
+        << QList<Attempt>{{" admin", "secret", "管理员"}} << QStringList{"没有这个用户,请重新输入用户名!"} << QString();
+    QTest::newRow("password with blanks around it is accepted")
+        << QList<Attempt>{{"admin", "  secret ", "管理员"}} << QStringList{} << QString("管理员");
+    QTest::newRow("role with a trailing blank is refused")
+        << QList<Attempt>{{"admin", "secret", "管理员 "}} << QStringList{"身份不正确,请重新选择!"} << QString();
+    QTest::newRow("password compared case-sensitively")
+        << QList<Attempt>{{"admin", "SECRET", "管理员"}} << QStringList{"密码不正确,请重新输入!"} << QString();
+    QTest::newRow("ordinary user") << QList<Attempt>{{"clerk", "pw", "用户"}} << QStringList{} << QString("用户");
+    QTest::newRow("another role typed exactly") << QList<Attempt>{{"guest", "pw", "访客"}} << QStringList{}
+                                                << QString("访客");
+    QTest::newRow("quotes and SQL in the name only fail")
+        << QList<Attempt>{{"x' OR '1'='1", "secret", "管理员"}, {"admin'--", "secret", "管理员"}}
+        << QStringList{"没有这个用户,请重新输入用户名!", "没有这个用户,请重新输入用户名!"} << QString();
+}
+
+void TestLogin::attempts()
+{
+    QFETCH(QList<Attempt>, tries);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, loggedInAs);
+
+    TestDb fixture;
+    addStandardAccounts(fixture);
+    FakePrompter prompter;
+    AppFlow flow;
+    flow.showLogin();
+    QPointer<Frm_Login> login = flow.loginWindow();
+    QSignalSpy logins(login.data(), &Frm_Login::loggedIn);
+
+    for (const Attempt &a : tries) {
+        QVERIFY2(login && login->isVisible(), "the login window closed too early");
+        attempt(login, a);
+    }
+    QCOMPARE(prompter.texts(), messages);
+    for (const ui::Prompt &shown : prompter.shown()) {
+        QCOMPARE(shown.title, QString("警告"));
+        QCOMPARE(shown.icon, ui::Icon::Exclamation);
+        QCOMPARE(shown.buttons, ui::Buttons::Ok);
+    }
+    if (loggedInAs.isEmpty()) {
+        QCOMPARE(logins.size(), 0);
+        QVERIFY(!flow.mainWindow());
+        // After three failures the fourth press closed the window: nothing is left open.
+        if (messages.size() == 3)
+            QVERIFY(!login || !login->isVisible());
+        QCOMPARE(session::AdminFlag, qint16(0));
+    } else {
+        QCOMPARE(logins.size(), 1);
+        QCOMPARE(logins.at(0).at(0).toString(), loggedInAs);
+        QVERIFY(!login || !login->isVisible());
+        QVERIFY(flow.mainWindow() && flow.mainWindow()->isVisible());
+        QCOMPARE(session::AdminFlag, qint16(loggedInAs == "管理员" ? 1 : 0));
+    }
+}
+
+void TestLogin::failureLeavesFocusAndBoxes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("nameAfter");
+    QTest::addColumn<QString>("passAfter");
+
+    QTest::newRow("empty name") << "  " << "pw" << "用户" << "Text1" << "  " << "";
+    QTest::newRow("no such user") << "nobody" << "pw" << "用户" << "Text1" << "" << "";
+    QTest::newRow("wrong password") << "clerk" << "bad" << "用户" << "Text2" << "clerk" << "bad";
+    QTest::newRow("wrong role") << "clerk" << "pw" << "管理员" << "Combo1" << "clerk" << "pw";
+}
+
+void TestLogin::failureLeavesFocusAndBoxes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pass);
+    QFETCH(QString, role);
+    QFETCH(QString, focus);
+    QFETCH(QString, nameAfter);
+    QFETCH(QString, passAfter);
+
+    TestDb fixture;
+    addStandardAccounts(fixture);
+    FakePrompter prompter;
+    Frm_Login login;
+    login.show();
+    QVERIFY(QTest::qWaitForWindowActive(&login));
+    attempt(&login, {name, pass, role});
+
+    QCOMPARE(prompter.shown().size(), 1);
+    QCOMPARE(login.findChild<QLineEdit *>("Text1")->text(), nameAfter);
+    QCOMPARE(login.findChild<QLineEdit *>("Text2")->text(), passAfter);
+    QCOMPARE(login.findChild<QComboBox *>("Combo1")->currentText(), role);
+    QVERIFY(login.focusWidget());
+    QCOMPARE(login.focusWidget()->objectName().isEmpty() ? login.focusWidget()->parentWidget()->objectName()
+                                                          : login.focusWidget()->objectName(),
+             focus);
+}
+
+void TestLogin::enterInNameMovesToPassword()
+{
+    TestDb fixture;
+    FakePrompter prompter;
+    Frm_Login login;
+    login.show();
+    QVERIFY(QTest::qWaitForWindowActive(&login));
+    auto *name = login.findChild<QLineEdit *>("Text1");
+    QVERIFY(name->hasFocus());
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(login.findChild<QLineEdit *>("Text2")->hasFocus());
+    // Enter in the password box presses no button.
+    QTest::keyClick(login.findChild<QLineEdit *>("Text2"), Qt::Key_Return);
+    QVERIFY(prompter.shown().isEmpty());
+    QVERIFY(login.isVisible());
+
+    const QStringList items = {login.findChild<QComboBox *>("Combo1")->itemText(0),
+                               login.findChild<QComboBox *>("Combo1")->itemText(1)};
+    QCOMPARE(items, (QStringList{"管理员", "用户"}));
+    QCOMPARE(login.findChild<QComboBox *>("Combo1")->currentText(), QString());
+    QCOMPARE(login.windowTitle(), QString("登录"));
+}
+
+void TestLogin::leaveAnsweredNoKeepsCounter()
+{
+    TestDb fixture;
+    addStandardAccounts(fixture);
+    FakePrompter prompter;
+    AppFlow flow;
+    flow.showLogin();
+    QPointer<Frm_Login> login = flow.loginWindow();
+    for (int i = 0; i < 3; ++i)
+        attempt(login, {"admin", "wrong", "管理员"});
+
+    login->findChild<QLineEdit *>("Text1")->setText("admin");
+    login->findChild<QLineEdit *>("Text2")->setText("secret");
+    prompter.script({ui::Answer::No});
+    QTest::mouseClick(login->findChild<QPushButton *>("Command2"), Qt::LeftButton);
+    QCOMPARE(prompter.last(), (ui::Prompt{"确定要退出系统吗？", "请问", ui::Buttons::YesNo, ui::Icon::None, ui::Answer::Yes}));
+    QVERIFY(login->isVisible());
+    QCOMPARE(login->findChild<QLineEdit *>("Text1")->text(), QString());
+    QCOMPARE(login->findChild<QLineEdit *>("Text2")->text(), QString());
+    QCOMPARE(login->findChild<QComboBox *>("Combo1")->currentText(), QString("管理员"));
+
+    // The counter survived: the next press ends the program whatever was typed.
+    attempt(login, {"admin", "secret", "管理员"});
+    QVERIFY(!flow.mainWindow());
+    QVERIFY(!login || !login->isVisible());
+
+    // Yes closes the window.
+    AppFlow second;
+    second.showLogin();
+    QPointer<Frm_Login> again = second.loginWindow();
+    prompter.script({ui::Answer::Yes});
+    QTest::mouseClick(again->findChild<QPushButton *>("Command2"), Qt::LeftButton);
+    QVERIFY(!again || !again->isVisible());
+}
+
+void TestLogin::clearTextPasswordIsReplacedByItsHash()
+{
+    TestDb fixture;
+    fixture.insert(schema::Users, {{"用户名", "old"}, {"密码", "plain"}, {"身份", "管理员"}});
+    FakePrompter prompter;
+    for (int round = 0; round < 2; ++round) {
+        AppFlow flow;
+        flow.showLogin();
+        attempt(flow.loginWindow(), {"old", "plain", "管理员"});
+        QVERIFY2(flow.mainWindow(), qPrintable(prompter.texts().join('|')));
+        const QString stored = fixture.rows("SELECT 密码 FROM 用户资料").value(0).value(0);
+        QVERIFY(stored != "plain");
+        QVERIFY(password::isHash(stored));
+    }
+}
+
+void TestLogin::commandsFollowTheRoleAcrossRelogin()
+{
+    TestDb fixture;
+    addStandardAccounts(fixture);
+    FakePrompter prompter;
+    AppFlow flow;
+    flow.showLogin();
+    attempt(flow.loginWindow(), {"clerk", "pw", "用户"});
+    QPointer<Frm_Main> main = flow.mainWindow();
+    QVERIFY(main);
+    QCOMPARE(session::AdminFlag, qint16(0));
+
+    QStringList everyCommand;
+    for (QAction *action : main->findChildren<QAction *>()) {
+        if (action->objectName().startsWith("Mun_") && !action->isSeparator() && !action->menu())
+            everyCommand << action->objectName();
+    }
+    QCOMPARE(everyCommand.size(), 24);
+    QCOMPARE(Frm_Main::AdminCommands.size(), 14);
+    for (const QString &name : everyCommand)
+        QVERIFY2(main->command(name)->isEnabled() == !Frm_Main::AdminCommands.contains(name), qPrintable(name));
+
+    prompter.script({ui::Answer::Yes});
+    main->command("Mun_UpLogin")->trigger();
+    QCOMPARE(prompter.last(), (ui::Prompt{"若重新登录，所有窗体都将关闭！是否重新登录？", "重新登录", ui::Buttons::YesNo,
+                                          ui::Icon::Question, ui::Answer::No}));
+    QVERIFY(!main || !main->isVisible());
+    QVERIFY(flow.loginWindow() && flow.loginWindow()->isVisible());
+
+    attempt(flow.loginWindow(), {"admin", "secret", "管理员"});
+    main = flow.mainWindow();
+    QVERIFY(main && main->isVisible());
+    QCOMPARE(session::AdminFlag, qint16(1));
+    for (const QString &name : everyCommand)
+        QVERIFY2(main->command(name)->isEnabled(), qPrintable(name));
+}
+
+void TestLogin::disabledShortcutsDoNothing()
+{
+    TestDb fixture;
+    addStandardAccounts(fixture);
+    FakePrompter prompter;
+    AppFlow flow;
+    flow.showLogin();
+    attempt(flow.loginWindow(), {"clerk", "pw", "用户"});
+    Frm_Main *main = flow.mainWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QSignalSpy addUser(main->command("Mun_AddUser"), &QAction::triggered);
+    QSignalSpy delUser(main->command("Mun_DelUser"), &QAction::triggered);
+    QTest::keyClick(main, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(main, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(addUser.size(), 0);
+    QCOMPARE(delUser.size(), 0);
+
+    // Ctrl+Q still reaches "退出系统(&X)".
+    prompter.script({ui::Answer::No});
+    QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(prompter.texts(), QStringList{"确定要退出系统吗？"});
+}
+
+void TestLogin::exitAndReloginAnsweredNoChangeNothing()
+{
+    TestDb fixture;
+    addStandardAccounts(fixture);
+    FakePrompter prompter;
+    AppFlow flow;
+    flow.showLogin();
+    attempt(flow.loginWindow(), {"clerk", "pw", "用户"});
+    QPointer<Frm_Main> main = flow.mainWindow();
+
+    prompter.script({ui::Answer::No, ui::Answer::No});
+    main->command("Mun_Exit")->trigger();
+    QCOMPARE(prompter.last(), (ui::Prompt{"确定要退出系统吗？", "提示！", ui::Buttons::YesNo, ui::Icon::None, ui::Answer::Yes}));
+    main->command("Mun_UpLogin")->trigger();
+    QVERIFY(main && main->isVisible());
+    QVERIFY(!main->command("Mun_AddClass")->isEnabled());
+    QVERIFY(main->command("Mun_FindClass")->isEnabled());
+    QCOMPARE(flow.mainWindow(), main.data());
+
+    prompter.script({ui::Answer::Yes});
+    main->command("Mun_Exit")->trigger();
+    QVERIFY(!main || !main->isVisible());
+}
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"

@@ -1,0 +1,220 @@
+#include "app/frm_about.h"
+#include "app/frm_createadmin.h"
+#include "app/frm_main.h"
+#include "app/frm_shuoming.h"
+#include "data/accounts.h"
+#include "data/password.h"
+#include "support/fakeprompter.h"
+#include "support/testdb.h"
+#include "support/typing.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
+
+namespace {
+
+// Captions of a menu's entries, "-" for a separator, submenus followed by their entries.
+QStringList captions(const QList<QAction *> &actions)
+{
+    QStringList result;
+    for (QAction *action : actions) {
+        result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (action->menu())
+            result << captions(action->menu()->actions());
+    }
+    return result;
+}
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void mainWindowMenusInOrder();
+    void mainWindowFrame();
+    void aboutBox();
+    void aboutEscapeAndEnterClose_data();
+    void aboutEscapeAndEnterClose();
+    void systemInformation();
+    void instructions();
+    void firstAdministrator_data();
+    void firstAdministrator();
+};
+
+void TestShell::mainWindowMenusInOrder()
+{
+    Frm_Main main;
+    QStringList top;
+    for (QAction *action : main.menuBar()->actions())
+        top << action->text();
+    QCOMPARE(top, (QStringList{"系统设置(&Y)", "班级管理(&P)", "档案管理(&Q)", "课程管理(&S)", "成绩管理(&T)", "交费管理(&R)",
+                               "打印统计(&X)", "帮助(&H)"}));
+    QCOMPARE(captions(main.menuBar()->actions()),
+             (QStringList{"系统设置(&Y)", "用户管理(&U)", "增加用户(&A)", "修改密码(&P)", "删除用户(&D)", "浏览用户(&L)",
+                          "重新登录(&L)", "-", "退出系统(&X)", "班级管理(&P)", "增加班级(&W)", "班级查询(&Y)", "档案管理(&Q)",
+                          "档案增加(&W)", "档案查询(&Z)", "课程管理(&S)", "课程设置(&W)", "课程查询(&X)", "成绩管理(&T)",
+                          "成绩增加(&W)", "成绩查询(&Y)", "学生考试违规管理(&Z)", "交费管理(&R)", "学生交费增加(&W)",
+                          "学生交费查询(&Y)", "打印统计(&X)", "班级统计打印(&R)", "档案统计打印(&S)", "课程统计打印(&U)",
+                          "成绩统计打印(&V)", "交费统计打印(&T)", "帮助(&H)", "操作说明", "-", "关于(&A)"}));
+    const QList<QPair<QString, QString>> shortcuts = {
+        {"Mun_AddUser", "Ctrl+A"}, {"Mun_Possword", "Ctrl+P"}, {"Mun_DelUser", "Ctrl+D"},
+        {"Mun_UpLogin", "Ctrl+L"}, {"Mun_Exit", "Ctrl+Q"}, {"Mun_LiulanUser", ""},
+    };
+    for (const auto &[name, keys] : shortcuts)
+        QCOMPARE(main.command(name)->shortcut(), QKeySequence(keys));
+    QVERIFY(main.command("Mun_fen")->isSeparator());
+    QVERIFY(main.command("Mun_fenggf")->isSeparator());
+    for (const QString &name : Frm_Main::AdminCommands)
+        QVERIFY2(main.command(name) && main.command(name)->isEnabled(), qPrintable(name));
+}
+
+void TestShell::mainWindowFrame()
+{
+    Frm_Main main;
+    QCOMPARE(main.windowTitle(), QString("Morvane"));
+    QCOMPARE(main.findChild<QLabel *>("Panel1")->text(), QString("欢迎使用Morvane"));
+    QCOMPARE(main.findChild<QLabel *>("Panel2")->text(), QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    QVERIFY(main.findChild<QLabel *>("Panel3")->text().contains(':'));
+    auto *toolbar = main.findChild<QToolBar *>("Toolbar1");
+    QVERIFY(toolbar);
+    QVERIFY(toolbar->actions().isEmpty());
+    QVERIFY(main.findChild<QStatusBar *>("StatusBar1"));
+    const QIcon icon = main.windowIcon();
+    QCOMPARE(icon.availableSizes().size(), 2);
+}
+
+void TestShell::aboutBox()
+{
+    frm_About about;
+    QCOMPARE(about.windowTitle(), QString("关于 Morvane"));
+    QCOMPARE(about.findChild<QLabel *>("lblTitle")->text(), QString("Morvane"));
+    QCOMPARE(about.findChild<QLabel *>("lblVersion")->text(), QString("版本 1.0.0"));
+    QCOMPARE(about.findChild<QLabel *>("lblDescription")->text(), QString("应用程序描述"));
+    QCOMPARE(about.findChild<QLabel *>("lblDisclaimer")->text(), QString("警告: ..."));
+    QCOMPARE(about.findChild<QPushButton *>("cmdOK")->text(), QString("确定"));
+    QCOMPARE(about.findChild<QPushButton *>("cmdSysInfo")->text(), QString("系统信息(&S)..."));
+    QCOMPARE(about.size(), QSize(382, 237));
+}
+
+void TestShell::aboutEscapeAndEnterClose_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+}
+
+void TestShell::aboutEscapeAndEnterClose()
+{
+    QFETCH(int, key);
+    frm_About about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    QTest::keyClick(&about, Qt::Key(key));
+    QVERIFY(!about.isVisible());
+}
+
+void TestShell::systemInformation()
+{
+    FakePrompter prompter;
+    QTemporaryDir bin;
+    const QByteArray oldPath = qgetenv("PATH");
+
+    // No known tool on the PATH: the message.
+    qputenv("PATH", bin.path().toLocal8Bit());
+    {
+        frm_About about;
+        QTest::mouseClick(about.findChild<QPushButton *>("cmdSysInfo"), Qt::LeftButton);
+    }
+    QCOMPARE(prompter.texts(), QStringList{"此时系统信息不可用"});
+    QCOMPARE(prompter.last().title, QString("Morvane"));
+    QCOMPARE(prompter.last().icon, ui::Icon::None);
+
+    // A known tool on the PATH is started, without a message.
+    const QString marker = bin.filePath("started");
+    QFile tool(bin.filePath(frm_About::SystemInfoPrograms.last()));
+    QVERIFY(tool.open(QIODevice::WriteOnly));
+    tool.write(QStringLiteral("#!/bin/sh\n/usr/bin/touch '%1'\n").arg(marker).toUtf8());
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    prompter.clear();
+    {
+        frm_About about;
+        QTest::mouseClick(about.findChild<QPushButton *>("cmdSysInfo"), Qt::LeftButton);
+    }
+    qputenv("PATH", oldPath);
+    QTRY_VERIFY(QFile::exists(marker));
+    QVERIFY(prompter.shown().isEmpty());
+}
+
+void TestShell::instructions()
+{
+    frm_ShuoMing window;
+    QCOMPARE(window.windowTitle(), QString("操作说明"));
+    const QStringList paragraphs = window.findChild<QTextEdit *>("RichTextBox1")->toPlainText().split('\n');
+    QCOMPARE(paragraphs.size(), 10);
+    QCOMPARE(paragraphs.at(0), QString("操作说明："));
+    QCOMPARE(paragraphs.at(1), QString("\t"));
+    QVERIFY(paragraphs.at(5).isEmpty());
+    QVERIFY(paragraphs.at(8).isEmpty());
+    for (int i : {2, 3, 4, 6, 7, 9})
+        QVERIFY2(paragraphs.at(i).startsWith("    ") && paragraphs.at(i).at(4) != ' ', qPrintable(paragraphs.at(i)));
+    QCOMPARE(paragraphs.at(4), QString("    删除  ：删除按钮，单击此按钮将删除当前选中的记录。"));
+}
+
+void TestShell::firstAdministrator_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<QString>("again");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("storedName"); // empty: nothing stored
+
+    QTest::newRow("created, trimmed") << " 校长 " << " 初始密码 " << "初始密码" << "管理员账户已创建，请登录！" << "校长";
+    QTest::newRow("empty password") << "校长" << "  " << "  " << "请填写完整所有资料！" << "";
+    QTest::newRow("passwords differ") << "校长" << "abc" << "ABC" << "两次输入的密码不同！" << "";
+}
+
+void TestShell::firstAdministrator()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pass);
+    QFETCH(QString, again);
+    QFETCH(QString, message);
+    QFETCH(QString, storedName);
+
+    TestDb fixture;
+    FakePrompter prompter;
+    Frm_CreateAdmin dialog;
+    QCOMPARE(dialog.windowTitle(), QString("创建管理员"));
+    typeText(dialog.findChild<QLineEdit *>("Text1"), name);
+    typeText(dialog.findChild<QLineEdit *>("Text2"), pass);
+    typeText(dialog.findChild<QLineEdit *>("Text3"), again);
+    QTest::mouseClick(dialog.findChild<QPushButton *>("Command1"), Qt::LeftButton);
+
+    QCOMPARE(prompter.texts(), QStringList{message});
+    if (storedName.isEmpty()) {
+        QCOMPARE(fixture.count("用户资料"), 0);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        return;
+    }
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const QList<QStringList> rows = fixture.rows("SELECT 用户名, 密码, 身份 FROM 用户资料");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).at(0), storedName);
+    QCOMPARE(rows.at(0).at(2), QString("管理员"));
+    QVERIFY(rows.at(0).at(1) != pass && rows.at(0).at(1) != pass.trimmed());
+    QVERIFY(password::matches(rows.at(0).at(1), pass.trimmed()));
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
