@@ -21,8 +21,13 @@ int main(int argc, char *argv[])
     parser.process(application);
 
     const QString path = parser.isSet(database) ? parser.value(database) : db::defaultPath();
-    if (!app::openDatabase(path) || !app::ensureAdministrator())
+    if (!app::openDatabase(path))
         return 1;
+    // Without an administrator nobody could log in: leaving the dialog ends the program.
+    if (!app::ensureAdministrator()) {
+        db::close();
+        return 0;
+    }
 
     AppFlow flow;
     flow.showLogin();

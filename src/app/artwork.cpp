@@ -64,7 +64,8 @@ QPixmap drawBackground()
     p.fillRect(pixmap.rect(), sky);
 
     // Soft light behind the emblem.
-    QRadialGradient glow(640, 430, 420);
+    // The window opens about 700 x 550 pixels large: the emblem sits in that part.
+    QRadialGradient glow(352, 250, 380);
     glow.setColorAt(0.0, QColor(255, 255, 255, 70));
     glow.setColorAt(1.0, QColor(255, 255, 255, 0));
     p.fillRect(pixmap.rect(), glow);
@@ -74,19 +75,19 @@ QPixmap drawBackground()
     for (int y = 40; y < 1024; y += 32)
         p.drawLine(0, y, 1280, y);
 
-    drawEmblem(p, QRectF(540, 250, 200, 240), QColor(255, 255, 255, 60), QColor(255, 255, 255, 150));
+    drawEmblem(p, QRectF(277, 90, 150, 180), QColor(255, 255, 255, 60), QColor(255, 255, 255, 150));
 
     QFont title(QStringLiteral("宋体"));
     title.setPixelSize(64);
     title.setBold(true);
     p.setFont(title);
     p.setPen(QColor(255, 255, 255, 210));
-    p.drawText(QRect(0, 520, 1280, 90), Qt::AlignCenter, QStringLiteral("Morvane"));
+    p.drawText(QRect(0, 290, 704, 80), Qt::AlignCenter, QStringLiteral("Morvane"));
     QFont subtitle(QStringLiteral("宋体"));
     subtitle.setPixelSize(30);
     p.setFont(subtitle);
     p.setPen(QColor(255, 255, 255, 180));
-    p.drawText(QRect(0, 610, 1280, 50), Qt::AlignCenter, QStringLiteral("学籍管理"));
+    p.drawText(QRect(0, 370, 704, 44), Qt::AlignCenter, QStringLiteral("学籍管理"));
     return pixmap;
 }
 
