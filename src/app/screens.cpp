@@ -2,6 +2,10 @@
 
 #include "app/frm_about.h"
 #include "app/frm_shuoming.h"
+#include "users/frm_adduser.h"
+#include "users/frm_deluser.h"
+#include "users/frm_updatepass.h"
+#include "users/usersource.h"
 
 #include <QHash>
 
@@ -23,6 +27,10 @@ std::function<void()> commandAction(const QString &command)
     static const QHash<QString, std::function<void()>> actions = {
         {"Mun_Czsm", opens<frm_ShuoMing>()},
         {"Mun_About", opens<frm_About>()},
+        {"Mun_AddUser", opens<Frm_AddUser>()},
+        {"Mun_Possword", opens<Frm_UpdatePass>()},
+        {"Mun_DelUser", opens<Frm_DelUser>()},
+        {"Mun_LiulanUser", &users::showBrowseScreen},
     };
     return actions.value(command);
 }

@@ -39,4 +39,20 @@ void setPassword(qint64 id, const QString &plainPassword)
     transaction.commit();
 }
 
+bool isLastAdministrator(qint64 id)
+{
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE id = ? AND 身份 = ? AND NOT EXISTS "
+                                       "(SELECT 1 FROM %1 WHERE id <> ? AND 身份 = ?)")
+                            .arg(schema::Users);
+    return db::exists(Statement(sql, {id, AdminRole, id, AdminRole}));
+}
+
+int remove(qint64 id)
+{
+    db::Transaction transaction;
+    const int removed = db::deleteRow(schema::Users, id);
+    transaction.commit();
+    return removed;
+}
+
 } // namespace accounts

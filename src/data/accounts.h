@@ -22,5 +22,9 @@ std::optional<Account> find(const QString &name);
 // Stores the hash of `plainPassword`. Returns the new id.
 qint64 add(const QString &name, const QString &plainPassword, const QString &role);
 void setPassword(qint64 id, const QString &plainPassword);
+// True when the account `id` has the role "管理员" and no other account has it.
+bool isLastAdministrator(qint64 id);
+// Deletes the account `id`; returns rows deleted (0 or 1).
+int remove(qint64 id);
 
 } // namespace accounts
