@@ -10,9 +10,27 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QProxyStyle>
 #include <QTranslator>
 
 namespace app {
+
+namespace {
+
+// Password boxes show every character as "*".
+class ProgramStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 void installLanguage(QApplication &application)
 {
@@ -27,6 +45,7 @@ void installLanguage(QApplication &application)
     QFont font(QStringLiteral("宋体"));
     font.setPointSizeF(10.5);
     QApplication::setFont(font);
+    QApplication::setStyle(new ProgramStyle);
 }
 
 bool openDatabase(const QString &path)
