@@ -2,6 +2,8 @@
 
 #include "app/frm_about.h"
 #include "app/frm_shuoming.h"
+#include "classes/frm_addclass.h"
+#include "classes/frm_findclass.h"
 #include "users/frm_adduser.h"
 #include "users/frm_deluser.h"
 #include "users/frm_updatepass.h"
@@ -27,6 +29,8 @@ std::function<void()> commandAction(const QString &command)
     static const QHash<QString, std::function<void()>> actions = {
         {"Mun_Czsm", opens<frm_ShuoMing>()},
         {"Mun_About", opens<frm_About>()},
+        {"Mun_AddClass", opens<Frm_AddClass>()},
+        {"Mun_FindClass", opens<Frm_FindClass>()},
         {"Mun_AddUser", opens<Frm_AddUser>()},
         {"Mun_Possword", opens<Frm_UpdatePass>()},
         {"Mun_DelUser", opens<Frm_DelUser>()},

@@ -4,33 +4,40 @@
 #include "data/dialect.h"
 #include "data/sql.h"
 
-#include <QSqlField>
+#include <QSqlError>
+#include <climits>
 
 PagedQueryModel::PagedQueryModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void PagedQueryModel::reset()
+{
+    m_statement = {};
+    m_header = QSqlRecord();
+    m_fields.clear();
+    m_rows = 0;
+    m_atEnd = true;
+    m_tail = QSqlQuery();
+    m_reader = QSqlQuery();
+    m_readerRow = -1;
+    m_pages.clear();
+    m_recent.clear();
+    m_failed = false;
+}
 
 void PagedQueryModel::load(const Statement &statement)
 {
     beginResetModel();
-    m_statement = statement;
-    m_pages.clear();
-    m_recent.clear();
-    m_cursor = QSqlQuery();
-    m_cursorRow = -1;
-    m_rows = 0;
-    m_fields.clear();
-    m_header = QSqlRecord();
+    reset();
     try {
-        QSqlQuery count = db::run(Statement(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(statement.sql),
-                                            statement.values));
-        const int rows = count.next() ? count.value(0).toInt() : 0;
-        QSqlQuery first = db::run(statement);
-        m_header = first.record();
+        m_tail = db::run(statement);
+        m_statement = statement;
+        m_header = m_tail.record();
         for (int i = 0; i < m_header.count(); ++i)
             m_fields << m_header.fieldName(i);
-        m_cursor = std::move(first);
-        m_cursorRow = 0;
-        m_rows = rows;
+        m_atEnd = false;
+        takePage(readTail());
     } catch (const DbError &) {
+        reset();
         endResetModel();
         throw;
     }
@@ -40,14 +47,7 @@ void PagedQueryModel::load(const Statement &statement)
 void PagedQueryModel::clear()
 {
     beginResetModel();
-    m_statement = {};
-    m_pages.clear();
-    m_recent.clear();
-    m_cursor = QSqlQuery();
-    m_cursorRow = -1;
-    m_rows = 0;
-    m_fields.clear();
-    m_header = QSqlRecord();
+    reset();
     endResetModel();
 }
 
@@ -65,11 +65,11 @@ QVariant PagedQueryModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const QList<QVariantList> *rows = page(index.row() / PageSize);
+    const Rows *rows = page(index.row() / PageSize);
     const int offset = index.row() % PageSize;
     if (!rows || offset >= rows->size())
         return {};
-    const QVariant &value = rows->at(offset).value(index.column());
+    const QVariant value = rows->at(offset).value(index.column());
     return role == Qt::DisplayRole ? QVariant(dialect::displayText(value)) : value;
 }
 
@@ -82,71 +82,179 @@ QVariant PagedQueryModel::headerData(int section, Qt::Orientation orientation, i
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
+bool PagedQueryModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_atEnd;
+}
+
+void PagedQueryModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    Rows rows;
+    try {
+        rows = readTail();
+    } catch (const DbError &error) {
+        m_atEnd = true;
+        m_tail = QSqlQuery();
+        fail(error.text());
+        return;
+    }
+    if (rows.isEmpty()) {
+        takePage(std::move(rows));
+        return;
+    }
+    beginInsertRows({}, m_rows, m_rows + int(rows.size()) - 1);
+    takePage(std::move(rows));
+    endInsertRows();
+}
+
+void PagedQueryModel::fetchUpTo(int rows)
+{
+    while (m_rows < rows && canFetchMore())
+        fetchMore();
+}
+
+void PagedQueryModel::fetchAll()
+{
+    fetchUpTo(INT_MAX);
+}
+
 QSqlRecord PagedQueryModel::record(int row) const
 {
-    QSqlRecord result = m_header;
     if (row < 0 || row >= m_rows)
         return QSqlRecord();
-    const QList<QVariantList> *rows = page(row / PageSize);
+    const Rows *rows = page(row / PageSize);
     if (!rows || row % PageSize >= rows->size())
         return QSqlRecord();
+    QSqlRecord result = m_header;
     const QVariantList &values = rows->at(row % PageSize);
     for (int i = 0; i < result.count(); ++i)
         result.setValue(i, values.value(i));
     return result;
 }
 
-const QList<QVariantList> *PagedQueryModel::page(int pageIndex) const
+PagedQueryModel::Rows PagedQueryModel::readTail()
 {
-    auto found = m_pages.constFind(pageIndex);
-    if (found == m_pages.constEnd()) {
-        if (!readPage(pageIndex))
-            return nullptr;
-        found = m_pages.constFind(pageIndex);
+    Rows rows;
+    QString error;
+    rows += readRows(m_tail, PageSize, &error);
+    if (!error.isEmpty()) {
+        // A cursor can be cut off under the grid (a rollback on the connection): go on
+        // from a fresh one once.
+        m_tail = openAt(m_rows + int(rows.size()));
+        error.clear();
+        rows += readRows(m_tail, PageSize - int(rows.size()), &error);
+        if (!error.isEmpty())
+            throw DbError(error);
     }
-    if (m_recent.isEmpty() || m_recent.last() != pageIndex) {
+    return rows;
+}
+
+void PagedQueryModel::takePage(Rows rows)
+{
+    if (rows.size() < PageSize) {
+        m_atEnd = true;
+        m_tail = QSqlQuery(); // release the statement
+    }
+    if (rows.isEmpty())
+        return;
+    const int count = int(rows.size());
+    keep(m_rows / PageSize, std::move(rows));
+    m_rows += count;
+}
+
+const PagedQueryModel::Rows *PagedQueryModel::page(int pageIndex) const
+{
+    const auto found = m_pages.constFind(pageIndex);
+    if (found == m_pages.constEnd())
+        return reread(pageIndex);
+    if (m_recent.last() != pageIndex) {
         m_recent.removeOne(pageIndex);
         m_recent.append(pageIndex);
     }
     return &found.value();
 }
 
-bool PagedQueryModel::readPage(int pageIndex) const
+const PagedQueryModel::Rows *PagedQueryModel::reread(int pageIndex) const
 {
     const int firstRow = pageIndex * PageSize;
+    if (firstRow < 0 || firstRow >= m_rows)
+        return nullptr;
+    const int count = qMin(PageSize, m_rows - firstRow);
     try {
-        // A page just ahead of the cursor is read on from it; anything else reopens at an offset.
-        if (m_cursorRow < 0 || firstRow < m_cursorRow || firstRow - m_cursorRow > 4 * PageSize) {
-            Statement at = m_statement;
-            at.append(QStringLiteral(" LIMIT -1 OFFSET ?"), {firstRow});
-            m_cursor = db::run(at);
-            m_cursorRow = firstRow;
+        // A page a little ahead of the reader is read on from it; anything else reopens it.
+        if (m_readerRow < 0 || firstRow < m_readerRow || firstRow - m_readerRow > 4 * PageSize) {
+            m_reader = openAt(firstRow);
+            m_readerRow = firstRow;
         }
-        while (m_cursorRow < firstRow && m_cursor.next())
-            ++m_cursorRow;
-        QList<QVariantList> rows;
-        rows.reserve(PageSize);
-        const int columns = int(m_fields.size());
-        while (rows.size() < PageSize && m_cursor.next()) {
-            QVariantList values;
-            values.reserve(columns);
-            for (int c = 0; c < columns; ++c)
-                values << m_cursor.value(c);
-            rows << values;
-            ++m_cursorRow;
+        QString error;
+        m_readerRow += int(readRows(m_reader, firstRow - m_readerRow, &error).size());
+        Rows rows;
+        if (error.isEmpty())
+            rows = readRows(m_reader, count, &error);
+        if (!error.isEmpty())
+            throw DbError(error);
+        m_readerRow += int(rows.size());
+        if (rows.size() < count) {
+            // The result shrank since it was fetched; the grid shows blank rows until refreshed.
+            rows.resize(count, QVariantList(m_fields.size()));
+            m_reader = QSqlQuery();
+            m_readerRow = -1;
         }
-        if (rows.size() < PageSize) {
-            m_cursor = QSqlQuery(); // at the end: release the statement
-            m_cursorRow = -1;
-        }
-        m_pages.insert(pageIndex, rows);
-        m_recent.append(pageIndex);
-        while (m_recent.size() > MaxCachedPages)
-            m_pages.remove(m_recent.takeFirst());
-        return true;
-    } catch (const DbError &) {
-        m_cursor = QSqlQuery();
-        m_cursorRow = -1;
-        return false;
+        keep(pageIndex, std::move(rows));
+        return &m_pages.constFind(pageIndex).value();
+    } catch (const DbError &error) {
+        m_reader = QSqlQuery();
+        m_readerRow = -1;
+        fail(error.text());
+        return nullptr;
     }
+}
+
+void PagedQueryModel::keep(int pageIndex, Rows rows) const
+{
+    m_pages.insert(pageIndex, std::move(rows));
+    m_recent.removeOne(pageIndex);
+    m_recent.append(pageIndex);
+    while (m_recent.size() > MaxCachedPages)
+        m_pages.remove(m_recent.takeFirst());
+}
+
+PagedQueryModel::Rows PagedQueryModel::readRows(QSqlQuery &cursor, int count, QString *error) const
+{
+    Rows rows;
+    if (count <= 0 || !cursor.isActive())
+        return rows;
+    rows.reserve(count);
+    const int columns = int(m_fields.size());
+    while (rows.size() < count && cursor.next()) {
+        QVariantList values;
+        values.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            values << cursor.value(c);
+        rows << std::move(values);
+    }
+    if (rows.size() < count && cursor.lastError().isValid()) {
+        *error = cursor.lastError().databaseText();
+        if (error->isEmpty())
+            *error = cursor.lastError().text();
+    }
+    return rows;
+}
+
+QSqlQuery PagedQueryModel::openAt(int firstRow) const
+{
+    Statement at = m_statement;
+    at.append(QStringLiteral(" LIMIT -1 OFFSET ?"), {firstRow});
+    return db::run(at);
+}
+
+void PagedQueryModel::fail(const QString &engineText) const
+{
+    // One report per load: a view asks for every cell of a page that cannot be read.
+    if (m_failed)
+        return;
+    m_failed = true;
+    emit readFailed(engineText);
 }

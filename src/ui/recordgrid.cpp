@@ -1,11 +1,14 @@
 #include "ui/recordgrid.h"
 
+#include "data/dberror.h"
 #include "data/dialect.h"
 #include "data/schema.h"
 #include "ui/pagedquerymodel.h"
+#include "ui/prompt.h"
 #include "ui/screen.h"
 
 #include <QHeaderView>
+#include <utility>
 
 RecordGrid::RecordGrid(QWidget *parent) : QTableView(parent), m_model(new PagedQueryModel(this))
 {
@@ -15,14 +18,28 @@ RecordGrid::RecordGrid(QWidget *parent) : QTableView(parent), m_model(new PagedQ
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAlternatingRowColors(true);
     verticalHeader()->setDefaultSectionSize(22);
-    verticalHeader()->setMinimumWidth(16);
+    // A narrow row marker, so that columns sized to fill the grid fit beside it.
+    verticalHeader()->setFixedWidth(12);
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(8); // the given widths, however narrow
     connect(this, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        if (index.isValid()) {
-            selectRow(index.row());
-            emit rowClicked();
-        }
+        if (index.isValid())
+            chooseClickedRow(index.row());
     });
+    // The row marker at the left is part of the row, as in the cells.
+    connect(verticalHeader(), &QHeaderView::sectionClicked, this, &RecordGrid::chooseClickedRow);
+    // Reported later: a failed read can happen while the grid paints.
+    connect(m_model, &PagedQueryModel::readFailed, this,
+            [](const QString &text) { ui::reportDbError(DbError(text)); }, Qt::QueuedConnection);
+}
+
+void RecordGrid::chooseClickedRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    selectRow(row);
+    m_clickedId = currentId();
+    emit rowClicked();
 }
 
 void RecordGrid::setRecordSource(const Statement &statement)
@@ -32,6 +49,7 @@ void RecordGrid::setRecordSource(const Statement &statement)
 
 void RecordGrid::refresh()
 {
+    m_clickedId.reset();
     try {
         m_model->load(m_source);
     } catch (...) {
@@ -47,8 +65,32 @@ void RecordGrid::load(const Statement &statement)
     refresh();
 }
 
+bool RecordGrid::showRows(const Statement &statement)
+{
+    try {
+        load(statement);
+        return true;
+    } catch (const DbError &error) {
+        ui::reportDbError(error);
+        return false;
+    }
+}
+
+void RecordGrid::refreshWhenShown()
+{
+    m_refreshWhenShown = true;
+}
+
+void RecordGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    if (std::exchange(m_refreshWhenShown, false))
+        showRows(m_source);
+}
+
 int RecordGrid::rowCount() const
 {
+    m_model->fetchAll();
     return m_model->rowCount();
 }
 
@@ -72,7 +114,8 @@ int RecordGrid::currentRow() const
 
 void RecordGrid::setCurrentRow(int row)
 {
-    if (row >= 0 && row < rowCount())
+    m_model->fetchUpTo(row + 1);
+    if (row >= 0 && row < m_model->rowCount())
         selectRow(row);
 }
 
@@ -96,6 +139,7 @@ std::optional<qint64> RecordGrid::currentId() const
 
 QSqlRecord RecordGrid::record(int row) const
 {
+    m_model->fetchUpTo(row + 1);
     return m_model->record(row);
 }
 

@@ -10,7 +10,7 @@ class PagedQueryModel;
 
 // The data control and its grid as one widget: a read-only grid over a record source
 // (a statement). Captions are the field names; the hidden `id` column identifies the
-// row the user chose.
+// row the user chose. Rows are fetched lazily as the grid scrolls (PagedQueryModel).
 class RecordGrid : public QTableView
 {
     Q_OBJECT
@@ -24,7 +24,14 @@ public:
     void refresh();
     // setRecordSource + refresh
     void load(const Statement &statement);
+    // load, with a database error reported to the user (the grid is then empty).
+    // Returns false after an error.
+    bool showRows(const Statement &statement);
+    // Refreshes, reporting a database error, when the grid is first shown; a screen that
+    // shows its rows on opening calls this in its constructor.
+    void refreshWhenShown();
 
+    // All rows of the record source; asking fetches the rows not fetched yet.
     int rowCount() const;
     QStringList fieldNames() const; // as shown, without `id`
     bool hasCurrentRow() const;
@@ -34,6 +41,9 @@ public:
     // The current row's value of `field` as text ("" for a NULL or a missing row).
     QString currentText(const QString &field) const;
     std::optional<qint64> currentId() const;
+    // The id of the row the user last clicked since the last refresh (the current row can
+    // also move by the keyboard or when the grid takes the focus).
+    std::optional<qint64> clickedId() const { return m_clickedId; }
     QSqlRecord record(int row) const;
 
     // Widths in twips of the visible columns, in their order.
@@ -43,10 +53,16 @@ signals:
     // Emitted after the current row moved to the row the user clicked.
     void rowClicked();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void applyColumnSettings();
+    void chooseClickedRow(int row);
 
     PagedQueryModel *m_model;
     Statement m_source;
     QList<int> m_widthsTwips;
+    bool m_refreshWhenShown = false;
+    std::optional<qint64> m_clickedId;
 };

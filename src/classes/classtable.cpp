@@ -1,0 +1,24 @@
+#include "classes/classtable.h"
+
+#include "data/schema.h"
+
+#include <QLineEdit>
+
+namespace classes {
+
+Statement allClasses()
+{
+    return Statement(QStringLiteral("select * from %1 order by %2").arg(schema::Classes, Grade));
+}
+
+QList<int> columnWidthsTwips()
+{
+    return {1140, 1650, 645, 1095, 4275};
+}
+
+ui::FieldBoxes boxes(QLineEdit *grade, QLineEdit *major, QLineEdit *size, QLineEdit *counsellor, QLineEdit *remark)
+{
+    return {{Grade, grade}, {Major, major}, {Size, size}, {Counsellor, counsellor}, {Remark, remark}};
+}
+
+} // namespace classes

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "data/statement.h"
+#include "ui/fieldboxes.h"
+
+#include <QList>
+#include <QString>
+
+class QLineEdit;
+
+// What the class screens share about 班级表.
+namespace classes {
+
+inline const QString Grade = QStringLiteral("年级");
+inline const QString Major = QStringLiteral("专业");
+inline const QString Size = QStringLiteral("人数");
+inline const QString Counsellor = QStringLiteral("辅导员");
+inline const QString Remark = QStringLiteral("备注");
+
+// Every class, ordered by grade: the grids' list after each change.
+Statement allClasses();
+// Widths of the grid columns 年级, 专业, 人数, 辅导员, 备注, in twips.
+QList<int> columnWidthsTwips();
+// The class boxes Text1 to Text5 of an entry or modification screen.
+ui::FieldBoxes boxes(QLineEdit *grade, QLineEdit *major, QLineEdit *size, QLineEdit *counsellor, QLineEdit *remark);
+
+} // namespace classes

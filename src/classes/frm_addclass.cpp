@@ -1,0 +1,79 @@
+#include "classes/frm_addclass.h"
+
+#include "ui_frm_addclass.h"
+#include "classes/classtable.h"
+#include "data/dberror.h"
+#include "data/entry.h"
+#include "data/schema.h"
+#include "ui/prompt.h"
+#include "ui/rowactions.h"
+
+using namespace classes;
+
+Frm_AddClass::Frm_AddClass(QWidget *parent) : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_AddClass>())
+{
+    m_ui->setupUi(this);
+    ui::applyStandardFonts(this);
+    m_boxes = boxes(m_ui->Text1, m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text5);
+    m_ui->DataGrid1->setColumnWidthsTwips(columnWidthsTwips());
+    // Any change of the grade, typed or assigned, enables "增加".
+    connect(m_ui->Text1, &QLineEdit::textChanged, m_ui->Command1, [this] { m_ui->Command1->setEnabled(true); });
+    connect(m_ui->DataGrid1, &RecordGrid::rowClicked, this, &Frm_AddClass::copyClickedRow);
+    connect(m_ui->Command1, &QPushButton::clicked, this, &Frm_AddClass::addClass);
+    connect(m_ui->Command2, &QPushButton::clicked, this, &Frm_AddClass::deleteClass);
+    connect(m_ui->Command3, &QPushButton::clicked, this, &QDialog::close);
+    finishSetup(9270, 6150);
+    m_ui->DataGrid1->showRows(allClasses());
+}
+
+Frm_AddClass::~Frm_AddClass() = default;
+
+QList<QWidget *> Frm_AddClass::requiredBoxes() const
+{
+    return {m_ui->Text1, m_ui->Text2, m_ui->Text3, m_ui->Text4};
+}
+
+void Frm_AddClass::copyClickedRow()
+{
+    m_boxes.fill(m_ui->DataGrid1->currentRecord());
+    m_ui->Command1->setEnabled(false);
+    m_ui->Command2->setEnabled(true);
+}
+
+void Frm_AddClass::addClass()
+{
+    if (!ui::requireFilled(requiredBoxes(), QStringLiteral("班级资料不能为空,请填写完整！")))
+        return;
+    try {
+        // A class is its grade and major; the test trims, the stored values do not.
+        if (entry::exists(schema::Classes, {{Grade, m_boxes.text(Grade).trimmed()},
+                                            {Major, m_boxes.text(Major).trimmed()}})) {
+            ui::tell(QStringLiteral("该班级已经存在，请重新输入！"));
+            m_ui->Text1->setFocus();
+            return;
+        }
+        db::FieldValues row = m_boxes.values({Grade, Major, Size, Counsellor});
+        row.append({Remark, entry::storedRemark(m_boxes.text(Remark))});
+        entry::append(schema::Classes, row);
+    } catch (const DbError &error) {
+        ui::reportDbError(error);
+        return;
+    }
+    ui::tell(QStringLiteral("添加成功!"));
+    showAllClasses();
+}
+
+void Frm_AddClass::deleteClass()
+{
+    if (!ui::requireFilled(requiredBoxes(), QStringLiteral("请填写要删除班级的资料！")))
+        return;
+    const QString grade = m_boxes.text(Grade);
+    if (ui::deleteChosenRow(*m_ui->DataGrid1, {schema::Classes, Grade, grade.trimmed(), grade}))
+        showAllClasses();
+}
+
+void Frm_AddClass::showAllClasses()
+{
+    m_ui->DataGrid1->showRows(allClasses());
+    m_boxes.clear();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "data/sql.h"
+#include "ui/fieldboxes.h"
+#include "ui/screen.h"
+
+#include <memory>
+
+namespace Ui {
+class Frm_UpdateClass;
+}
+
+// Modification screen of the classes: shows the rows of QuerySql and lets an
+// administrator change the major, head count, counsellor and remark of a class.
+class Frm_UpdateClass : public ui::Screen
+{
+    Q_OBJECT
+public:
+    explicit Frm_UpdateClass(QWidget *parent = nullptr);
+    ~Frm_UpdateClass() override;
+
+private:
+    void modifyClass();
+    db::FieldValues changes() const;
+    void back();
+
+    std::unique_ptr<Ui::Frm_UpdateClass> m_ui;
+    ui::FieldBoxes m_boxes;
+};

@@ -1,0 +1,74 @@
+#include "data/entry.h"
+
+#include "data/schema.h"
+
+#include <QStringList>
+
+namespace entry {
+
+Statement rowsWith(const QString &table, const db::FieldValues &keys)
+{
+    QStringList tests;
+    Statement statement;
+    for (const auto &[field, value] : keys) {
+        tests << field + QStringLiteral("=?");
+        statement.values << value;
+    }
+    statement.sql = QStringLiteral("select * from %1 where %2").arg(table, tests.join(QStringLiteral(" and ")));
+    return statement;
+}
+
+bool exists(const QString &table, const db::FieldValues &keys)
+{
+    return db::exists(rowsWith(table, keys));
+}
+
+qint64 append(const QString &table, const db::FieldValues &values)
+{
+    db::Transaction transaction;
+    const qint64 id = db::insertRow(table, values);
+    transaction.commit();
+    return id;
+}
+
+bool update(const QString &table, qint64 id, const db::FieldValues &values)
+{
+    db::Transaction transaction;
+    const bool done = db::updateRow(table, id, values) > 0;
+    transaction.commit();
+    return done;
+}
+
+bool remove(const QString &table, qint64 id)
+{
+    db::Transaction transaction;
+    const bool done = db::deleteRow(table, id) > 0;
+    transaction.commit();
+    return done;
+}
+
+QString storedRemark(const QString &typed)
+{
+    return typed.isEmpty() ? QStringLiteral(" ") : typed;
+}
+
+RowChoice chooseRow(const RowKey &key, std::optional<qint64> clickedId)
+{
+    if (clickedId) {
+        const Statement clicked(QStringLiteral("select %1 from %2 where %1 = ? and (%3 = ? or %3 = ?)")
+                                    .arg(schema::IdField, key.table, key.field),
+                                {*clickedId, key.typed, key.value});
+        if (db::exists(clicked))
+            return {RowChoice::Chosen, *clickedId};
+    }
+    const QList<QSqlRecord> rows = db::records(
+        Statement(QStringLiteral("select %1 from %2 where %3 = ? limit 2").arg(schema::IdField, key.table, key.field),
+                  {key.value}));
+    if (rows.isEmpty())
+        return {RowChoice::NoRow, 0};
+    if (rows.size() > 1)
+        return {RowChoice::Several, 0};
+    return {RowChoice::Chosen, rows.first().value(0).toLongLong()};
+}
+
+} // namespace entry

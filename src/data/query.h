@@ -1,0 +1,55 @@
+#pragma once
+
+#include "data/statement.h"
+
+#include <QStringList>
+
+// The statements of the query screens: one or two conditions, each from a field, an
+// operator and a value, joined by a connector, after a fixed head ("select * from T where ").
+namespace query {
+
+// One row of condition boxes, texts as shown.
+struct Row
+{
+    QString field;
+    QString op;
+    QString value;
+};
+
+enum class Connector { None, And, Or };
+
+enum class Problem {
+    None,
+    UnknownField, // a row gives a condition on a name that is not a field of the table
+    NoCondition, // neither row gives a condition
+    NoConnector, // both rows give one and no connector was chosen
+};
+
+struct Condition
+{
+    Problem problem = Problem::None;
+    Statement text; // empty: the row gives no condition
+};
+
+inline const QStringList EqualsAndLike{QStringLiteral("="), QStringLiteral("like")};
+
+// The condition of one row. The operator, trimmed, must be exactly one of `operators`
+// (case-sensitive), otherwise the row gives none. "=" gives "<field> <op> ?", "like" the
+// containment test; the field text stands as shown once, trimmed, it names a field of
+// `table`, and the value is bound trimmed.
+Condition condition(const QString &table, const Row &row, const QStringList &operators = EqualsAndLike);
+
+struct Query
+{
+    Problem problem = Problem::None;
+    Statement statement;
+};
+
+// head + condition 1 + "and "/"or " + condition 2, or head + the one condition there is.
+Query combine(const QString &head, const Condition &first, const Condition &second, Connector connector);
+
+// condition() of both rows, then combine().
+Query build(const QString &table, const QString &head, const Row &first, const Row &second, Connector connector,
+            const QStringList &operators = EqualsAndLike);
+
+} // namespace query

@@ -1,0 +1,82 @@
+#include "ui/rowactions.h"
+
+#include "data/dberror.h"
+#include "ui/prompt.h"
+#include "ui/recordgrid.h"
+
+#include <functional>
+
+namespace ui {
+
+namespace {
+const QString QuestionTitle = QStringLiteral("提示");
+}
+
+bool allowedToModify(qint16 adminFlag)
+{
+    if (adminFlag == 1)
+        return true;
+    tell(QStringLiteral("对不起，您没有这个权限！"), QuestionTitle, Icon::Exclamation);
+    return false;
+}
+
+bool confirmDelete()
+{
+    return askYesNo(QStringLiteral("您确定要删除吗？"), QuestionTitle);
+}
+
+bool confirmModify()
+{
+    return askYesNo(QStringLiteral("您确定要修改吗？"), QuestionTitle);
+}
+
+std::optional<qint64> chosenRow(const RecordGrid &grid, const entry::RowKey &key, RowAction action)
+{
+    const entry::RowChoice choice = entry::chooseRow(key, grid.clickedId());
+    switch (choice.outcome) {
+    case entry::RowChoice::Chosen:
+        return choice.id;
+    case entry::RowChoice::Several:
+        tell(QStringLiteral("有多条记录符合条件，请先在表格中选择要操作的记录！"));
+        break;
+    case entry::RowChoice::NoRow:
+        tell(action == RowAction::Delete ? QStringLiteral("没有找到要删除的记录！")
+                                         : QStringLiteral("没有找到要修改的记录！"));
+        break;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The chosen row, the question, and on Yes `write` of that row.
+bool actOnChosenRow(const RecordGrid &grid, const entry::RowKey &key, RowAction action,
+                    const std::function<void(qint64)> &write)
+{
+    try {
+        const std::optional<qint64> id = chosenRow(grid, key, action);
+        if (!id)
+            return false;
+        if (action == RowAction::Delete ? confirmDelete() : confirmModify())
+            write(*id);
+        return true;
+    } catch (const DbError &error) {
+        reportDbError(error);
+        return false;
+    }
+}
+
+} // namespace
+
+bool deleteChosenRow(const RecordGrid &grid, const entry::RowKey &key)
+{
+    return actOnChosenRow(grid, key, RowAction::Delete, [&key](qint64 id) { entry::remove(key.table, id); });
+}
+
+bool modifyChosenRow(const RecordGrid &grid, const entry::RowKey &key, const db::FieldValues &values)
+{
+    return actOnChosenRow(grid, key, RowAction::Modify,
+                          [&](qint64 id) { entry::update(key.table, id, values); });
+}
+
+} // namespace ui

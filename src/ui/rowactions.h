@@ -1,0 +1,35 @@
+#pragma once
+
+#include "data/entry.h"
+
+#include <QtGlobal>
+#include <optional>
+
+class RecordGrid;
+
+// The steps the entry and modification screens share around a write: who may change rows,
+// the questions before a delete or a change, and which row the action works on.
+namespace ui {
+
+// The modification screens refuse changes unless the session's AdminFlag is 1:
+// "对不起，您没有这个权限！" (title "提示", exclamation). Returns true when allowed.
+bool allowedToModify(qint16 adminFlag);
+
+// "您确定要删除吗？" / "您确定要修改吗？", title "提示", Yes and No; true for Yes.
+bool confirmDelete();
+bool confirmModify();
+
+enum class RowAction { Delete, Modify };
+
+// The row the user chose for `action` (entry::chooseRow with the row last clicked in the
+// grid). When there is no such row, tells the user why and returns nothing.
+// Throws DbError.
+std::optional<qint64> chosenRow(const RecordGrid &grid, const entry::RowKey &key, RowAction action);
+
+// Deletes the chosen row after the question, or rewrites `values` of it. True when the
+// question was answered, Yes or No (the screen then shows its list afresh); false when
+// there was no row to act on or the database failed (the user has been told).
+bool deleteChosenRow(const RecordGrid &grid, const entry::RowKey &key);
+bool modifyChosenRow(const RecordGrid &grid, const entry::RowKey &key, const db::FieldValues &values);
+
+} // namespace ui

@@ -1,0 +1,989 @@
+#include "app/screens.h"
+#include "app/session.h"
+#include "classes/frm_addclass.h"
+#include "classes/frm_findclass.h"
+#include "classes/frm_updateclass.h"
+#include "data/schema.h"
+#include "support/fakeprompter.h"
+#include "support/testdb.h"
+#include "ui/pagedquerymodel.h"
+#include "ui/recordgrid.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using ui::Answer;
+Q_DECLARE_METATYPE(ui::Answer)
+
+namespace {
+
+const QString Classes = QStringLiteral("班级表");
+const QString StoredColumns = QStringLiteral("select 年级, 专业, 人数, 辅导员, 备注 from 班级表 order by id");
+const QString NotFilled = QStringLiteral("班级资料不能为空,请填写完整！");
+
+qint64 addClass(TestDb &db, const QStringList &values)
+{
+    return db.insert(Classes, {{"年级", values.value(0)},
+                               {"专业", values.value(1)},
+                               {"人数", values.value(2)},
+                               {"辅导员", values.value(3)},
+                               {"备注", values.value(4)}});
+}
+
+// Typing as a user does: through the input method, which also carries Chinese text.
+void type(QWidget *box, const QString &text)
+{
+    QLineEdit *edit = qobject_cast<QLineEdit *>(box);
+    if (auto *combo = qobject_cast<QComboBox *>(box))
+        edit = combo->lineEdit();
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        return;
+    }
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(edit, &event);
+}
+
+template<typename T>
+T *child(QWidget *screen, const char *name)
+{
+    T *found = screen->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+void press(QWidget *screen, const char *button)
+{
+    QTest::mouseClick(child<QPushButton>(screen, button), Qt::LeftButton);
+}
+
+void typeBoxes(QWidget *screen, const QStringList &texts)
+{
+    for (int i = 0; i < texts.size(); ++i)
+        type(child<QLineEdit>(screen, qPrintable(QStringLiteral("Text%1").arg(i + 1))), texts.at(i));
+}
+
+QStringList boxTexts(QWidget *screen)
+{
+    QStringList texts;
+    for (int i = 1; i <= 5; ++i)
+        texts << child<QLineEdit>(screen, qPrintable(QStringLiteral("Text%1").arg(i)))->text();
+    return texts;
+}
+
+const QStringList EmptyBoxes{"", "", "", "", ""};
+
+RecordGrid *gridOf(QWidget *screen)
+{
+    return child<RecordGrid>(screen, "DataGrid1");
+}
+
+void clickRow(RecordGrid *grid, int row)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+    QVERIFY2(cell.isValid(), "row not on screen");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// The rows a grid shows, each as its visible cells joined by '|'.
+QStringList shownRows(RecordGrid *grid)
+{
+    QAbstractItemModel *model = grid->model();
+    QStringList rows;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (!grid->isColumnHidden(column))
+                cells << model->index(row, column).data().toString();
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList joined(const QList<QStringList> &rows)
+{
+    QStringList result;
+    for (const QStringList &row : rows)
+        result << row.join(QLatin1Char('|'));
+    return result;
+}
+
+template<typename Screen>
+void open(Screen &screen)
+{
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+}
+
+} // namespace
+
+class TestClasses : public QObject
+{
+    Q_OBJECT
+private slots:
+    // record grid
+    void gridShowsItsSourceWithFieldCaptions();
+    void gridFetchesLazilyAndReadsEveryRowOnce();
+    void gridClickMovesCurrentRowThenSignals();
+
+    // entry screen
+    void entryStartsWithEveryClassAndDisabledButtons();
+    void addStoresTheTypedValues_data();
+    void addStoresTheTypedValues();
+    void addRefusesAnExistingClass_data();
+    void addRefusesAnExistingClass();
+    void requiredFields_data();
+    void requiredFields();
+    void buttonStates_data();
+    void buttonStates();
+    void clickCopiesTheRowIntoTheBoxes();
+    void deleteActsOnTheChosenRow_data();
+    void deleteActsOnTheChosenRow();
+    void databaseErrorIsReportedAndTheScreenStays();
+
+    // query screen
+    void queryStartsEmptyWithItsLists();
+    void queryStatements_data();
+    void queryStatements();
+    void queryRefusals_data();
+    void queryRefusals();
+    void queryHandsOverAndTheRowsMatch_data();
+    void queryHandsOverAndTheRowsMatch();
+    void menuCommandsOpenTheScreens();
+
+    // modification screen
+    void modifyRewritesTheChosenClass_data();
+    void modifyRewritesTheChosenClass();
+    void modifyRefusesWithoutARow_data();
+    void modifyRefusesWithoutARow();
+    void ordinaryUserIsRefusedFirst_data();
+    void ordinaryUserIsRefusedFirst();
+    void modifyRequiresTheBoxes();
+    void modifyAnsweredNoResetsGridAndBoxes();
+    void backOpensAFreshQueryScreen();
+    void unusableQueryIsReported();
+};
+
+// --- record grid -------------------------------------------------------------------------
+
+void TestClasses::gridShowsItsSourceWithFieldCaptions()
+{
+    TestDb db;
+    addClass(db, {"2005", "会计", "38", "李老师", " "});
+    addClass(db, {"2004", "计算机", "45", "王老师", "优秀"});
+    RecordGrid grid;
+    grid.setColumnWidthsTwips({1140, 1650});
+    grid.load(Statement("select * from 班级表 order by 年级"));
+
+    QCOMPARE(grid.fieldNames(), QStringList({"年级", "专业", "人数", "辅导员", "备注"}));
+    QVERIFY(grid.isColumnHidden(0));
+    for (int column = 1; column <= 5; ++column) {
+        QVERIFY(!grid.isColumnHidden(column));
+        QCOMPARE(grid.model()->headerData(column, Qt::Horizontal).toString(), grid.fieldNames().at(column - 1));
+    }
+    QCOMPARE(grid.columnWidth(1), 76);
+    QCOMPARE(grid.columnWidth(2), 110);
+    QCOMPARE(shownRows(&grid), QStringList({"2004|计算机|45|王老师|优秀", "2005|会计|38|李老师| "}));
+    QCOMPARE(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(!(grid.model()->flags(grid.model()->index(0, 1)) & Qt::ItemIsEditable));
+
+    // Setting the source reads nothing; refresh does.
+    addClass(db, {"2003", "数学", "30", "赵老师", " "});
+    grid.setRecordSource(Statement("select * from 班级表 where 年级 = ?", {"2003"}));
+    QCOMPARE(grid.rowCount(), 2);
+    grid.refresh();
+    QCOMPARE(shownRows(&grid), QStringList({"2003|数学|30|赵老师| "}));
+}
+
+void TestClasses::gridFetchesLazilyAndReadsEveryRowOnce()
+{
+    TestDb db;
+    // More rows than the model keeps, so pages are dropped and read again.
+    const int total = PagedQueryModel::PageSize * (PagedQueryModel::MaxCachedPages + 8) + 17;
+    {
+        db::Transaction transaction;
+        for (int i = 0; i < total; ++i)
+            db.insert(Classes, {{"年级", QString::number(100000 + i)}, {"专业", QStringLiteral("专业%1").arg(i)}});
+        transaction.commit();
+    }
+    RecordGrid grid;
+    grid.load(Statement("select * from 班级表 order by 年级"));
+    auto *model = qobject_cast<PagedQueryModel *>(grid.model());
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), PagedQueryModel::PageSize);
+    QVERIFY(model->canFetchMore());
+
+    // Scrolling through: every row once, in order.
+    for (int row = 0; row < total; ++row) {
+        if (row == model->rowCount())
+            model->fetchMore();
+        QCOMPARE(model->index(row, 1).data().toString(), QString::number(100000 + row));
+    }
+    QVERIFY(!model->canFetchMore());
+    QCOMPARE(model->rowCount(), total);
+    // Back to rows long dropped from memory, and about.
+    for (int row : {0, 1, total / 2, 255, 256, total - 1, 3})
+        QCOMPARE(grid.record(row).value("专业").toString(), QStringLiteral("专业%1").arg(row));
+    QCOMPARE(grid.rowCount(), total);
+}
+
+void TestClasses::gridClickMovesCurrentRowThenSignals()
+{
+    TestDb db;
+    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    const qint64 second = addClass(db, {"2005", "会计", "38", "李老师", "备注"});
+    RecordGrid grid;
+    grid.resize(400, 200);
+    grid.load(Statement("select * from 班级表 order by 年级"));
+    open(grid);
+    QVERIFY(!grid.clickedId());
+
+    std::optional<qint64> idAtSignal;
+    connect(&grid, &RecordGrid::rowClicked, &grid, [&] { idAtSignal = grid.currentId(); });
+    clickRow(&grid, 1);
+    QCOMPARE(idAtSignal, std::optional<qint64>(second));
+    QCOMPARE(grid.clickedId(), std::optional<qint64>(second));
+    QCOMPARE(grid.currentText("备注"), QString("备注"));
+
+    // The row marker chooses the row too.
+    idAtSignal.reset();
+    const QHeaderView *marker = grid.verticalHeader();
+    QTest::mouseClick(marker->viewport(), Qt::LeftButton, {},
+                      QPoint(marker->width() / 2, marker->sectionViewportPosition(0) + 5));
+    QCOMPARE(grid.currentRow(), 0);
+    QVERIFY(idAtSignal.has_value());
+    QCOMPARE(grid.currentText("年级"), QString("2004"));
+
+    // The keyboard moves the current row, not the clicked one; a refresh forgets the click.
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCOMPARE(grid.currentRow(), 1);
+    QCOMPARE(grid.clickedId(), idAtSignal);
+    grid.refresh();
+    QVERIFY(!grid.clickedId());
+}
+
+// --- entry screen ------------------------------------------------------------------------
+
+void TestClasses::entryStartsWithEveryClassAndDisabledButtons()
+{
+    TestDb db;
+    addClass(db, {"2005", "会计", "38", "李老师", " "});
+    addClass(db, {"2004", "计算机", "45", "王老师", "优秀"});
+    Frm_AddClass screen;
+    QCOMPARE(screen.objectName(), QString("Frm_AddClass"));
+    QCOMPARE(screen.windowTitle(), QString("增加班级"));
+    QCOMPARE(screen.size(), QSize(618, 410));
+    QCOMPARE(boxTexts(&screen), EmptyBoxes);
+    QVERIFY(!child<QPushButton>(&screen, "Command1")->isEnabled());
+    QVERIFY(!child<QPushButton>(&screen, "Command2")->isEnabled());
+    QVERIFY(child<QPushButton>(&screen, "Command3")->isEnabled());
+    QCOMPARE(shownRows(gridOf(&screen)), QStringList({"2004|计算机|45|王老师|优秀", "2005|会计|38|李老师| "}));
+    QCOMPARE(gridOf(&screen)->columnWidth(5), 285);
+    QCOMPARE(child<QLineEdit>(&screen, "Text5")->geometry(), QRect(48, 104, 553, 81));
+
+    open(screen);
+    press(&screen, "Command3");
+    QVERIFY(!screen.isVisible());
+}
+
+void TestClasses::addStoresTheTypedValues_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QStringList>("stored");
+
+    QTest::newRow("empty remark is one blank") << QStringList()
+        << QStringList{"2004", "计算机", "45", "王老师", ""} << QStringList{"2004", "计算机", "45", "王老师", " "};
+    QTest::newRow("remark of two blanks kept") << QStringList()
+        << QStringList{"2004", "计算机", "45", "王老师", "  "} << QStringList{"2004", "计算机", "45", "王老师", "  "};
+    QTest::newRow("blanks stored as typed") << QStringList()
+        << QStringList{" 2004", "计算机 ", " 45 ", "王老师 ", " 备注"}
+        << QStringList{" 2004", "计算机 ", " 45 ", "王老师 ", " 备注"};
+    QTest::newRow("same grade, other major") << QStringList{"2004", "会计"}
+        << QStringList{"2004", "计算机", "45", "王老师", "x"} << QStringList{"2004", "计算机", "45", "王老师", "x"};
+    // The stored blank is not trimmed away, so the test does not match it.
+    QTest::newRow("stored with a blank is another grade") << QStringList{" 2004", "计算机"}
+        << QStringList{"2004", "计算机", "45", "王老师", "x"} << QStringList{"2004", "计算机", "45", "王老师", "x"};
+    QTest::newRow("quotes as typed") << QStringList{"O'Neil", "x'"}
+        << QStringList{"O'Neil", "it's", "4'5", "'; drop table 班级表; --", "\"'\""}
+        << QStringList{"O'Neil", "it's", "4'5", "'; drop table 班级表; --", "\"'\""};
+}
+
+void TestClasses::addStoresTheTypedValues()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, stored);
+    TestDb db;
+    FakePrompter prompter;
+    if (!existing.isEmpty())
+        addClass(db, {existing.at(0), existing.at(1), "1", "某", " "});
+    Frm_AddClass screen;
+    open(screen);
+    typeBoxes(&screen, typed);
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(), QList<ui::Prompt>({{"添加成功!"}}));
+    const QList<QStringList> rows = db.rows(StoredColumns);
+    QCOMPARE(rows.size(), existing.isEmpty() ? 1 : 2);
+    QCOMPARE(rows.last(), stored);
+    // The grid lists the new class; the boxes are empty and "增加" stays enabled.
+    QVERIFY(shownRows(gridOf(&screen)).contains(stored.join('|')));
+    QCOMPARE(boxTexts(&screen), EmptyBoxes);
+    QVERIFY(child<QPushButton>(&screen, "Command1")->isEnabled());
+    // Pressed again at once, the required-field test stops it.
+    press(&screen, "Command1");
+    QCOMPARE(prompter.last(), ui::Prompt{NotFilled});
+    QCOMPARE(db.count(Classes), rows.size());
+}
+
+void TestClasses::addRefusesAnExistingClass_data()
+{
+    QTest::addColumn<QString>("grade");
+    QTest::addColumn<QString>("major");
+
+    QTest::newRow("same") << "2004" << "计算机";
+    QTest::newRow("typed with blanks") << " 2004 " << "  计算机";
+    QTest::newRow("with a quote") << "O'Neil" << "x'";
+}
+
+void TestClasses::addRefusesAnExistingClass()
+{
+    QFETCH(QString, grade);
+    QFETCH(QString, major);
+    TestDb db;
+    FakePrompter prompter;
+    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    addClass(db, {"O'Neil", "x'", "45", "王老师", " "});
+    Frm_AddClass screen;
+    open(screen);
+    screen.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    const QStringList typed{grade, major, "50", "张老师", "新"};
+    typeBoxes(&screen, typed);
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(), QList<ui::Prompt>({{"该班级已经存在，请重新输入！"}}));
+    QCOMPARE(db.count(Classes), 2);
+    QCOMPARE(boxTexts(&screen), typed);
+    QVERIFY(child<QLineEdit>(&screen, "Text1")->hasFocus());
+}
+
+void TestClasses::requiredFields_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<int>("blankBox");
+    QTest::addColumn<QString>("message");
+
+    for (int box = 1; box <= 4; ++box) {
+        QTest::addRow("增加, Text%d", box) << QByteArray("Command1") << box << NotFilled;
+        QTest::addRow("删除, Text%d", box) << QByteArray("Command2") << box << QStringLiteral("请填写要删除班级的资料！");
+    }
+}
+
+void TestClasses::requiredFields()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(int, blankBox);
+    QFETCH(QString, message);
+    TestDb db;
+    FakePrompter prompter;
+    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    Frm_AddClass screen;
+    open(screen);
+    if (button == "Command2")
+        clickRow(gridOf(&screen), 0); // enables "删除"
+    QStringList typed{"2004", "计算机", "45", "王老师", ""};
+    typed[blankBox - 1] = "  ";
+    typeBoxes(&screen, typed);
+    press(&screen, button.constData());
+
+    QCOMPARE(prompter.shown(), QList<ui::Prompt>({{message}}));
+    QCOMPARE(db.count(Classes), 1);
+    QCOMPARE(boxTexts(&screen), typed);
+}
+
+void TestClasses::buttonStates_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("addEnabled");
+    QTest::addColumn<bool>("deleteEnabled");
+
+    QTest::newRow("opened") << QStringList() << false << false;
+    QTest::newRow("grade typed") << QStringList{"type grade"} << true << false;
+    QTest::newRow("other box typed") << QStringList{"type major"} << false << false;
+    QTest::newRow("row chosen") << QStringList{"click"} << false << true;
+    QTest::newRow("row chosen, grade edited") << QStringList{"click", "type grade"} << true << true;
+    QTest::newRow("after add") << QStringList{"type all", "add"} << true << false;
+    QTest::newRow("after delete, No") << QStringList{"click", "delete No"} << true << true;
+    QTest::newRow("after delete, Yes") << QStringList{"click", "delete Yes"} << true << true;
+}
+
+void TestClasses::buttonStates()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, addEnabled);
+    QFETCH(bool, deleteEnabled);
+    TestDb db;
+    FakePrompter prompter;
+    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    Frm_AddClass screen;
+    open(screen);
+    for (const QString &step : steps) {
+        if (step == "type grade")
+            type(child<QLineEdit>(&screen, "Text1"), "2006");
+        else if (step == "type major")
+            type(child<QLineEdit>(&screen, "Text2"), "数学");
+        else if (step == "type all")
+            typeBoxes(&screen, {"2006", "数学", "30", "赵老师"});
+        else if (step == "click")
+            clickRow(gridOf(&screen), 0);
+        else if (step == "add")
+            press(&screen, "Command1");
+        else if (step.startsWith("delete")) {
+            prompter.script({step.endsWith("Yes") ? Answer::Yes : Answer::No});
+            press(&screen, "Command2");
+        }
+    }
+    QCOMPARE(child<QPushButton>(&screen, "Command1")->isEnabled(), addEnabled);
+    QCOMPARE(child<QPushButton>(&screen, "Command2")->isEnabled(), deleteEnabled);
+    QVERIFY(child<QPushButton>(&screen, "Command3")->isEnabled());
+}
+
+void TestClasses::clickCopiesTheRowIntoTheBoxes()
+{
+    TestDb db;
+    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    // A row written by another program, with no remark and no head count.
+    db.insert(Classes, {{"年级", "2005"}, {"专业", "会计"}, {"辅导员", "李老师"}});
+    Frm_AddClass screen;
+    open(screen);
+    clickRow(gridOf(&screen), 0);
+    QCOMPARE(boxTexts(&screen), QStringList({"2004", "计算机", "45", "王老师", " "}));
+    clickRow(gridOf(&screen), 1);
+    QCOMPARE(boxTexts(&screen), QStringList({"2005", "会计", "", "李老师", ""}));
+}
+
+void TestClasses::deleteActsOnTheChosenRow_data()
+{
+    QTest::addColumn<int>("clicked"); // -1: no click
+    QTest::addColumn<QString>("grade"); // typed after the click; null: as copied
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QStringList>("prompts");
+    QTest::addColumn<QStringList>("remaining"); // majors, in stored order
+
+    const QString question = QStringLiteral("您确定要删除吗？");
+    const QString several = QStringLiteral("有多条记录符合条件，请先在表格中选择要操作的记录！");
+    // Rows in grid order: 2004 计算机, 2004 会计, 2005 数学.
+    QTest::newRow("second of one grade clicked") << 1 << QString() << Answer::Yes << QStringList{question}
+                                                 << QStringList{"计算机", "数学"};
+    QTest::newRow("first of one grade clicked") << 0 << QString() << Answer::Yes << QStringList{question}
+                                                << QStringList{"会计", "数学"};
+    QTest::newRow("answered No") << 1 << QString() << Answer::No << QStringList{question}
+                                 << QStringList{"计算机", "会计", "数学"};
+    QTest::newRow("grade of several, none clicked") << -1 << "2004" << Answer::Yes << QStringList{several}
+                                                    << QStringList{"计算机", "会计", "数学"};
+    QTest::newRow("grade typed with blanks, one class") << -1 << " 2005 " << Answer::Yes << QStringList{question}
+                                                        << QStringList{"计算机", "会计"};
+    QTest::newRow("grade changed after the click") << 0 << "2005" << Answer::Yes << QStringList{question}
+                                                   << QStringList{"计算机", "会计"};
+    QTest::newRow("no class of the grade") << -1 << "1999" << Answer::Yes << QStringList{"没有找到要删除的记录！"}
+                                           << QStringList{"计算机", "会计", "数学"};
+}
+
+void TestClasses::deleteActsOnTheChosenRow()
+{
+    QFETCH(int, clicked);
+    QFETCH(QString, grade);
+    QFETCH(Answer, answer);
+    QFETCH(QStringList, prompts);
+    QFETCH(QStringList, remaining);
+    TestDb db;
+    FakePrompter prompter;
+    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    addClass(db, {"2004", "会计", "38", "李老师", " "});
+    addClass(db, {"2005", "数学", "30", "赵老师", " "});
+    Frm_AddClass screen;
+    open(screen);
+    if (clicked >= 0) {
+        clickRow(gridOf(&screen), clicked);
+    } else {
+        // "删除" is enabled by an earlier click; the list was shown afresh since, with no row chosen.
+        clickRow(gridOf(&screen), 2);
+        prompter.script({Answer::No});
+        press(&screen, "Command2");
+        prompter.clear();
+        QVERIFY(!gridOf(&screen)->clickedId());
+        typeBoxes(&screen, {"", "某专业", "1", "某人"});
+    }
+    if (!grade.isNull())
+        type(child<QLineEdit>(&screen, "Text1"), grade);
+    const QStringList before = boxTexts(&screen);
+    prompter.script({answer});
+    press(&screen, "Command2");
+
+    QCOMPARE(prompter.texts(), prompts);
+    if (prompts.first() == QStringLiteral("您确定要删除吗？")) {
+        QCOMPARE(prompter.last(), (ui::Prompt{prompts.first(), "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes}));
+        QCOMPARE(boxTexts(&screen), EmptyBoxes);
+    } else {
+        QCOMPARE(prompter.last(), ui::Prompt{prompts.first()});
+        QCOMPARE(boxTexts(&screen), before);
+    }
+    QStringList majors;
+    for (const QStringList &row : db.rows(StoredColumns))
+        majors << row.at(1);
+    QCOMPARE(majors, remaining);
+    QCOMPARE(gridOf(&screen)->rowCount(), remaining.size());
+}
+
+void TestClasses::databaseErrorIsReportedAndTheScreenStays()
+{
+    TestDb db;
+    FakePrompter prompter;
+    Frm_AddClass screen;
+    open(screen);
+    db::execute(Statement("drop table 班级表"));
+    typeBoxes(&screen, {"2004", "计算机", "45", "王老师"});
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown().size(), 1);
+    QVERIFY(prompter.last().text.startsWith("数据库操作失败："));
+    QCOMPARE(prompter.last().title, QString("错误"));
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+    QVERIFY(screen.isVisible());
+    QCOMPARE(boxTexts(&screen), QStringList({"2004", "计算机", "45", "王老师", ""}));
+}
+
+// --- query screen ------------------------------------------------------------------------
+
+void TestClasses::queryStartsEmptyWithItsLists()
+{
+    Frm_FindClass screen;
+    QCOMPARE(screen.windowTitle(), QString("班级查询"));
+    QCOMPARE(screen.size(), QSize(632, 382));
+    const QStringList fields{"年级", "专业", "人数", "辅导员"};
+    for (const char *name : {"Combo1", "Combo2", "Combo3", "Combo4"}) {
+        auto *combo = child<QComboBox>(&screen, name);
+        QVERIFY(combo->isEditable());
+        QCOMPARE(combo->currentText(), QString());
+        QCOMPARE(combo->currentIndex(), -1);
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        QCOMPARE(items, QByteArray(name).endsWith('1') || QByteArray(name).endsWith('3') ? fields : QStringList{"="});
+        QCOMPARE(combo->font().pointSizeF(), 12.0);
+    }
+    QVERIFY(!child<QRadioButton>(&screen, "Option1")->isChecked());
+    QVERIFY(!child<QRadioButton>(&screen, "Option2")->isChecked());
+    QVERIFY(child<QRadioButton>(&screen, "Option1")->font().bold());
+    open(screen);
+    screen.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    QVERIFY(child<QPushButton>(&screen, "Command1")->hasFocus());
+}
+
+void TestClasses::queryStatements_data()
+{
+    QTest::addColumn<QStringList>("row1"); // field, operator, value
+    QTest::addColumn<QStringList>("row2");
+    QTest::addColumn<QString>("connector");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");
+
+    const QStringList none{"", "", ""};
+    const QString head = QStringLiteral("select * from 班级表 where ");
+    QTest::newRow("one condition") << QStringList{"年级", "=", "2004"} << none << "" << head + "年级 = ?"
+                                   << QVariantList{"2004"};
+    QTest::newRow("AND") << QStringList{"年级", "=", "2004"} << QStringList{"专业", "=", "计算机"} << "AND"
+                         << head + "年级 = ? and 专业 = ?" << QVariantList{"2004", "计算机"};
+    QTest::newRow("like, OR") << QStringList{"专业", "like", "计"} << QStringList{"人数", "=", "40"} << "OR"
+                              << head + "instr(专业, ?) <> 0 or 人数 = ?" << QVariantList{"计", "40"};
+    QTest::newRow("only row 2") << none << QStringList{"辅导员", "=", "王老师"} << "AND" << head + "辅导员 = ?"
+                                << QVariantList{"王老师"};
+    QTest::newRow("row 2 empty, connector chosen") << QStringList{"人数", "=", "40"} << none << "OR"
+                                                   << head + "人数 = ?" << QVariantList{"40"};
+    QTest::newRow("operator with blanks") << QStringList{"年级", " = ", "2004"} << none << "" << head + "年级  =  ?"
+                                          << QVariantList{"2004"};
+    QTest::newRow("value trimmed") << QStringList{"年级", "=", "  2004 "} << none << "" << head + "年级 = ?"
+                                   << QVariantList{"2004"};
+    QTest::newRow("empty value") << QStringList{"年级", "=", ""} << none << "" << head + "年级 = ?"
+                                 << QVariantList{""};
+    QTest::newRow("field typed by hand") << QStringList{"备注", "=", "x"} << none << "" << head + "备注 = ?"
+                                         << QVariantList{"x"};
+    QTest::newRow("field with blanks, as shown") << QStringList{" 专业", "like", "计"} << none << ""
+                                                 << head + "instr( 专业, ?) <> 0 " << QVariantList{"计"};
+    QTest::newRow("row 1 not a condition") << QStringList{"年级", "LIKE", "2004"} << QStringList{"专业", "=", "数学"}
+                                           << "" << head + "专业 = ?" << QVariantList{"数学"};
+    QTest::newRow("quote in the value") << QStringList{"专业", "=", "it's"} << none << "" << head + "专业 = ?"
+                                        << QVariantList{"it's"};
+}
+
+void TestClasses::queryStatements()
+{
+    QFETCH(QStringList, row1);
+    QFETCH(QStringList, row2);
+    QFETCH(QString, connector);
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    FakePrompter prompter;
+    session::QuerySql = {};
+    Frm_FindClass screen;
+    open(screen);
+    const QList<QList<const char *>> boxes{{"Combo1", "Combo2", "Text1"}, {"Combo3", "Combo4", "Text2"}};
+    const QList<QStringList> rows{row1, row2};
+    for (int r = 0; r < 2; ++r) {
+        type(child<QWidget>(&screen, boxes[r][0]), rows[r][0]);
+        type(child<QWidget>(&screen, boxes[r][1]), rows[r][1]);
+        type(child<QWidget>(&screen, boxes[r][2]), rows[r][2]);
+    }
+    if (connector == "AND")
+        QTest::mouseClick(child<QRadioButton>(&screen, "Option1"), Qt::LeftButton);
+    if (connector == "OR")
+        QTest::mouseClick(child<QRadioButton>(&screen, "Option2"), Qt::LeftButton);
+    press(&screen, "Command1");
+
+    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
+    QCOMPARE(session::QuerySql.sql, sql);
+    QCOMPARE(session::QuerySql.values, values);
+    QVERIFY(!screen.isVisible());
+}
+
+void TestClasses::queryRefusals_data()
+{
+    QTest::addColumn<QStringList>("row1");
+    QTest::addColumn<QStringList>("row2");
+    QTest::addColumn<QString>("connector");
+    QTest::addColumn<QString>("message");
+
+    const QStringList none{"", "", ""};
+    const QString noCondition = QStringLiteral("请输入查询类别！");
+    const QString unknown = QStringLiteral("查询类别不存在，请重新选择！");
+    QTest::newRow("nothing") << none << none << "AND" << noCondition;
+    QTest::newRow("LIKE is no operator") << QStringList{"专业", "LIKE", "计"} << none << "" << noCondition;
+    QTest::newRow("Like is no operator") << none << QStringList{"专业", "Like", "计"} << "" << noCondition;
+    QTest::newRow("values without operators") << QStringList{"年级", "", "2004"} << QStringList{"专业", ">", "x"} << ""
+                                              << noCondition;
+    QTest::newRow("no connector") << QStringList{"年级", "=", "2004"} << QStringList{"专业", "=", "计算机"} << ""
+                                  << QStringLiteral("请选择连接方式！");
+    QTest::newRow("unknown field") << QStringList{"班级", "=", "2004"} << none << "" << unknown;
+    QTest::newRow("hidden key is no field") << QStringList{"id", "=", "1"} << none << "" << unknown;
+    QTest::newRow("SQL as field") << none << QStringList{"年级 = 年级 or 1", "like", "x"} << "" << unknown;
+    QTest::newRow("empty field") << QStringList{"", "=", "2004"} << none << "" << unknown;
+    QTest::newRow("unknown field in row 2") << QStringList{"年级", "=", "2004"} << QStringList{"年级;", "=", "x"}
+                                            << "AND" << unknown;
+}
+
+void TestClasses::queryRefusals()
+{
+    QFETCH(QStringList, row1);
+    QFETCH(QStringList, row2);
+    QFETCH(QString, connector);
+    QFETCH(QString, message);
+    FakePrompter prompter;
+    const Statement before("select * from 班级表 where 年级 = ?", {"earlier"});
+    session::QuerySql = before;
+    Frm_FindClass screen;
+    open(screen);
+    const QList<QList<const char *>> boxes{{"Combo1", "Combo2", "Text1"}, {"Combo3", "Combo4", "Text2"}};
+    const QList<QStringList> rows{row1, row2};
+    for (int r = 0; r < 2; ++r) {
+        for (int b = 0; b < 3; ++b)
+            type(child<QWidget>(&screen, boxes[r][b]), rows[r][b]);
+    }
+    if (connector == "AND")
+        QTest::mouseClick(child<QRadioButton>(&screen, "Option1"), Qt::LeftButton);
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(), QList<ui::Prompt>({{message, "警告"}}));
+    QCOMPARE(session::QuerySql, before);
+    QVERIFY(screen.isVisible());
+    QCOMPARE(child<QComboBox>(&screen, "Combo1")->currentText(), row1[0]);
+    QCOMPARE(child<QLineEdit>(&screen, "Text2")->text(), row2[2]);
+}
+
+void TestClasses::queryHandsOverAndTheRowsMatch_data()
+{
+    QTest::addColumn<QStringList>("row1");
+    QTest::addColumn<QStringList>("row2");
+    QTest::addColumn<QString>("connector");
+    QTest::addColumn<QStringList>("majors");
+
+    const QStringList none{"", "", ""};
+    QTest::newRow("= is exact") << QStringList{"专业", "=", "计算机"} << none << "" << QStringList{"计算机"};
+    QTest::newRow("like contains") << QStringList{"专业", "like", "计算"} << none << ""
+                                   << QStringList{"计算机", "软件计算", "计算"};
+    QTest::newRow("values are case-sensitive") << QStringList{"专业", "like", "it"} << none << ""
+                                               << QStringList{"it's"};
+    QTest::newRow("AND") << QStringList{"年级", "=", "2004"} << QStringList{"专业", "like", "计算"} << "AND"
+                         << QStringList{"计算机", "软件计算"};
+    QTest::newRow("OR") << QStringList{"年级", "=", "2006"} << QStringList{"专业", "=", "计算"} << "OR"
+                        << QStringList{"计算", "IT"};
+    QTest::newRow("quote found as typed") << QStringList{"专业", "=", "it's"} << none << "" << QStringList{"it's"};
+}
+
+void TestClasses::queryHandsOverAndTheRowsMatch()
+{
+    QFETCH(QStringList, row1);
+    QFETCH(QStringList, row2);
+    QFETCH(QString, connector);
+    QFETCH(QStringList, majors);
+    TestDb db;
+    FakePrompter prompter;
+    for (const QStringList &row : QList<QStringList>{{"2004", "计算机"}, {"2004", "软件计算"}, {"2005", "计算"},
+                                                     {"2006", "IT"}, {"2005", "it's"}, {"2005", "会计"}})
+        addClass(db, {row[0], row[1], "40", "某", " "});
+    ui::Screen::Factory next;
+    {
+        Frm_FindClass query;
+        open(query);
+        const QList<QList<const char *>> boxes{{"Combo1", "Combo2", "Text1"}, {"Combo3", "Combo4", "Text2"}};
+        const QList<QStringList> rows{row1, row2};
+        for (int r = 0; r < 2; ++r) {
+            for (int b = 0; b < 3; ++b)
+                type(child<QWidget>(&query, boxes[r][b]), rows[r][b]);
+        }
+        if (connector == "AND")
+            QTest::mouseClick(child<QRadioButton>(&query, "Option1"), Qt::LeftButton);
+        if (connector == "OR")
+            QTest::mouseClick(child<QRadioButton>(&query, "Option2"), Qt::LeftButton);
+        press(&query, "Command1");
+        QVERIFY(!query.isVisible());
+        next = query.takeNext();
+    }
+    QVERIFY(next);
+    std::unique_ptr<QDialog> opened(next());
+    auto *modification = qobject_cast<Frm_UpdateClass *>(opened.get());
+    QVERIFY(modification);
+    open(*modification);
+    QStringList shown;
+    for (const QString &row : shownRows(gridOf(modification)))
+        shown << row.section('|', 1, 1);
+    QCOMPARE(shown, majors);
+    QVERIFY(prompter.shown().isEmpty());
+}
+
+void TestClasses::menuCommandsOpenTheScreens()
+{
+    QVERIFY(app::commandAction("Mun_AddClass"));
+    QVERIFY(app::commandAction("Mun_FindClass"));
+}
+
+// --- modification screen -----------------------------------------------------------------
+
+void TestClasses::modifyRewritesTheChosenClass_data()
+{
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QList<QStringList>>("stored");
+
+    const QStringList first{"2004", "计算机", "45", "王老师", "old"};
+    const QStringList second{"2004", "会计", "38", "李老师", "old2"};
+    const QStringList third{"2005", "数学", "30", "赵老师", "old3"};
+    QTest::newRow("empty remark keeps the old one")
+        << -1 << QStringList{"2005", "物理", "31", "钱老师", ""}
+        << QList<QStringList>{first, second, {"2005", "物理", "31", "钱老师", "old3"}};
+    QTest::newRow("remark of one blank")
+        << -1 << QStringList{"2005", "物理", "31", "钱老师", " "}
+        << QList<QStringList>{first, second, {"2005", "物理", "31", "钱老师", " "}};
+    QTest::newRow("values as typed, quotes too")
+        << -1 << QStringList{"2005", " it's ", "3'1", "O'Neil", "'--"}
+        << QList<QStringList>{first, second, {"2005", " it's ", "3'1", "O'Neil", "'--"}};
+    QTest::newRow("the clicked one of two classes of a grade")
+        << 1 << QStringList{"2004", "会计学", "39", "李老师", ""}
+        << QList<QStringList>{first, {"2004", "会计学", "39", "李老师", "old2"}, third};
+    QTest::newRow("first of two, clicked")
+        << 0 << QStringList{"2004", "软件", "46", "王老师", "新"}
+        << QList<QStringList>{{"2004", "软件", "46", "王老师", "新"}, second, third};
+}
+
+void TestClasses::modifyRewritesTheChosenClass()
+{
+    QFETCH(int, clicked);
+    QFETCH(QStringList, typed);
+    QFETCH(QList<QStringList>, stored);
+    TestDb db;
+    FakePrompter prompter;
+    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
+    addClass(db, {"2004", "会计", "38", "李老师", "old2"});
+    addClass(db, {"2005", "数学", "30", "赵老师", "old3"});
+    session::AdminFlag = 1;
+    session::QuerySql = Statement("select * from 班级表 where 专业 <> ?", {"x"});
+    Frm_UpdateClass screen;
+    open(screen);
+    if (clicked >= 0) {
+        // A click copies the row into the boxes.
+        clickRow(gridOf(&screen), clicked);
+        QCOMPARE(boxTexts(&screen), db.rows(StoredColumns).at(clicked));
+    }
+    typeBoxes(&screen, typed);
+    prompter.script({Answer::Yes});
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(),
+             QList<ui::Prompt>({{"您确定要修改吗？", "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes}}));
+    QCOMPARE(db.rows(StoredColumns), stored);
+    QCOMPARE(boxTexts(&screen), EmptyBoxes);
+    QCOMPARE(shownRows(gridOf(&screen)), joined(db.rows("select 年级, 专业, 人数, 辅导员, 备注 from 班级表 order by 年级")));
+}
+
+void TestClasses::modifyRefusesWithoutARow_data()
+{
+    QTest::addColumn<QString>("grade");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("two classes of the grade, none clicked")
+        << "2004" << QStringLiteral("有多条记录符合条件，请先在表格中选择要操作的记录！");
+    QTest::newRow("grade with a trailing blank") << "2005 " << QStringLiteral("没有找到要修改的记录！");
+    QTest::newRow("no class of the grade") << "1999" << QStringLiteral("没有找到要修改的记录！");
+}
+
+void TestClasses::modifyRefusesWithoutARow()
+{
+    QFETCH(QString, grade);
+    QFETCH(QString, message);
+    TestDb db;
+    FakePrompter prompter;
+    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
+    addClass(db, {"2004", "会计", "38", "李老师", "old2"});
+    addClass(db, {"2005", "数学", "30", "赵老师", " "});
+    const QList<QStringList> before = db.rows(StoredColumns);
+    session::AdminFlag = 1;
+    session::QuerySql = Statement("select * from 班级表 where 年级 = ?", {"2004"});
+    Frm_UpdateClass screen;
+    open(screen);
+    const QStringList typed{grade, "物理", "31", "钱老师", "x"};
+    typeBoxes(&screen, typed);
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(), QList<ui::Prompt>({{message}}));
+    QCOMPARE(db.rows(StoredColumns), before);
+    QCOMPARE(boxTexts(&screen), typed);
+    QCOMPARE(gridOf(&screen)->rowCount(), 2);
+}
+
+void TestClasses::ordinaryUserIsRefusedFirst_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::newRow("empty boxes") << EmptyBoxes;
+    QTest::newRow("a full change") << QStringList{"2004", "物理", "31", "钱老师", "x"};
+}
+
+void TestClasses::ordinaryUserIsRefusedFirst()
+{
+    QFETCH(QStringList, typed);
+    TestDb db;
+    FakePrompter prompter;
+    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
+    addClass(db, {"2005", "数学", "30", "赵老师", " "});
+    const QList<QStringList> before = db.rows(StoredColumns);
+    session::AdminFlag = 0;
+    session::QuerySql = Statement("select * from 班级表 where 年级 = ?", {"2004"});
+    Frm_UpdateClass screen;
+    open(screen);
+    typeBoxes(&screen, typed);
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(),
+             QList<ui::Prompt>({{"对不起，您没有这个权限！", "提示", ui::Buttons::Ok, ui::Icon::Exclamation}}));
+    QCOMPARE(db.rows(StoredColumns), before);
+    QCOMPARE(boxTexts(&screen), typed);
+    QCOMPARE(shownRows(gridOf(&screen)), QStringList({"2004|计算机|45|王老师|old"}));
+}
+
+void TestClasses::modifyRequiresTheBoxes()
+{
+    TestDb db;
+    FakePrompter prompter;
+    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
+    session::AdminFlag = 1;
+    session::QuerySql = Statement("select * from 班级表");
+    Frm_UpdateClass screen;
+    open(screen);
+    for (int blank = 0; blank < 4; ++blank) {
+        QStringList typed{"2004", "物理", "31", "钱老师", "x"};
+        typed[blank] = "  ";
+        typeBoxes(&screen, typed);
+        press(&screen, "Command1");
+        QCOMPARE(prompter.last(), ui::Prompt{"请填写要修改班级资料的内容！"});
+        QCOMPARE(boxTexts(&screen), typed);
+    }
+    QCOMPARE(prompter.shown().size(), 4);
+    QCOMPARE(db.rows(StoredColumns), QList<QStringList>({{"2004", "计算机", "45", "王老师", "old"}}));
+}
+
+void TestClasses::modifyAnsweredNoResetsGridAndBoxes()
+{
+    TestDb db;
+    FakePrompter prompter;
+    addClass(db, {"2005", "数学", "30", "赵老师", " "});
+    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
+    const QList<QStringList> before = db.rows(StoredColumns);
+    session::AdminFlag = 1;
+    session::QuerySql = Statement("select * from 班级表 where 年级 = ?", {"2004"});
+    Frm_UpdateClass screen;
+    open(screen);
+    QCOMPARE(gridOf(&screen)->rowCount(), 1);
+    typeBoxes(&screen, {"2004", "物理", "31", "钱老师", "x"});
+    prompter.script({Answer::No});
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.texts(), QStringList({"您确定要修改吗？"}));
+    QCOMPARE(db.rows(StoredColumns), before);
+    QCOMPARE(boxTexts(&screen), EmptyBoxes);
+    QCOMPARE(shownRows(gridOf(&screen)), QStringList({"2004|计算机|45|王老师|old", "2005|数学|30|赵老师| "}));
+}
+
+void TestClasses::backOpensAFreshQueryScreen()
+{
+    TestDb db;
+    session::QuerySql = Statement("select * from 班级表");
+    Frm_UpdateClass screen;
+    QCOMPARE(screen.windowTitle(), QString("班级修改"));
+    QCOMPARE(screen.size(), QSize(624, 418));
+    open(screen);
+    press(&screen, "Command3");
+    QVERIFY(!screen.isVisible());
+    const ui::Screen::Factory next = screen.takeNext();
+    QVERIFY(next);
+    std::unique_ptr<QDialog> query(next());
+    QVERIFY(qobject_cast<Frm_FindClass *>(query.get()));
+    QCOMPARE(child<QComboBox>(query.get(), "Combo1")->currentText(), QString());
+
+    // "退出" closes without a successor.
+    Frm_UpdateClass other;
+    open(other);
+    press(&other, "Command2");
+    QVERIFY(!other.isVisible());
+    QVERIFY(!other.takeNext());
+}
+
+void TestClasses::unusableQueryIsReported()
+{
+    TestDb db;
+    FakePrompter prompter;
+    session::QuerySql = Statement("select * from 没有的表");
+    Frm_UpdateClass screen;
+    QVERIFY(prompter.shown().isEmpty()); // nothing is read before the screen opens
+    open(screen);
+    QCOMPARE(prompter.shown().size(), 1);
+    QVERIFY(prompter.last().text.startsWith("数据库操作失败："));
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+    QCOMPARE(gridOf(&screen)->rowCount(), 0);
+    QVERIFY(screen.isVisible());
+}
+
+QTEST_MAIN(TestClasses)
+#include "tst_classes.moc"
