@@ -4,6 +4,11 @@
 #include "app/frm_shuoming.h"
 #include "classes/frm_addclass.h"
 #include "classes/frm_findclass.h"
+#include "reports/frm_countchengj.h"
+#include "reports/frm_countclass.h"
+#include "reports/frm_countdanga.h"
+#include "reports/frm_countgrean.h"
+#include "reports/frm_countjiaof.h"
 #include "users/frm_adduser.h"
 #include "users/frm_deluser.h"
 #include "users/frm_updatepass.h"
@@ -31,6 +36,11 @@ std::function<void()> commandAction(const QString &command)
         {"Mun_About", opens<frm_About>()},
         {"Mun_AddClass", opens<Frm_AddClass>()},
         {"Mun_FindClass", opens<Frm_FindClass>()},
+        {"Mun_ClassCount", opens<Frm_CountClass>()},
+        {"Mun_DandACount", opens<Frm_CountDangA>()},
+        {"Mun_GreanCount", opens<Frm_CountGrean>()},
+        {"Mun_ChengJCount", opens<Frm_CountChengJ>()},
+        {"Mun_JiaoFCount", opens<Frm_CountJiaoF>()},
         {"Mun_AddUser", opens<Frm_AddUser>()},
         {"Mun_Possword", opens<Frm_UpdatePass>()},
         {"Mun_DelUser", opens<Frm_DelUser>()},

@@ -1,0 +1,157 @@
+// Report benchmark: 10,000 grade rows laid out and written to PDF, beside the same rows
+// as a CSV file converted to PDF by LibreOffice (when `soffice` is installed).
+//
+//   bench_report [rows]        (default 10000)
+
+#include "app/startup.h"
+#include "data/database.h"
+#include "data/sql.h"
+#include "reports/dat_main.h"
+#include "reports/datareports.h"
+#include "reports/reportlayout.h"
+#include "reports/reportpainter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QUrl>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0; // ru_maxrss is in kilobytes on Linux
+}
+
+int pdfPages(const QString &path)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    info.waitForFinished();
+    const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+void fillGrades(int count)
+{
+    const QStringList names = {"张伟", "王芳", "李娜", "刘洋", "陈静", "杨磊", "赵敏", "黄强"};
+    const QStringList subjects = {"高等数学", "大学英语", "数据结构", "操作系统", "计算机网络"};
+    const QStringList kinds = {"必修", "选修", "自开"};
+    db::Transaction transaction;
+    for (int i = 0; i < count; ++i) {
+        db::insertRow(QStringLiteral("成绩表"),
+                      {{"学号", QStringLiteral("2004%1").arg(i, 6, 10, QLatin1Char('0'))},
+                       {"姓名", names.at(i % names.size())},
+                       {"年级", "2004"},
+                       {"专业", "计算机科学"},
+                       {"学期", "2005-02-20"},
+                       {"考试时间", "2005-06-28"},
+                       {"考试科目", subjects.at(i % subjects.size())},
+                       {"考试地点", "教学楼301"},
+                       {"课程性质", kinds.at(i % kinds.size())},
+                       {"科目分数", 40 + (i * 7) % 60}});
+    }
+    transaction.commit();
+}
+
+// The report's columns as CSV, captions first, UTF-8.
+void writeCsv(const reports::RowSet &rows, const QString &path)
+{
+    const QStringList fields = {"学号", "姓名", "专业", "考试科目", "课程性质", "科目分数"};
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QTextStream out(&file);
+    out << "学号:,姓名:,专业:,考试科目:,课程性质:,科目分数:\n";
+    for (int r = 0; r < rows.size(); ++r) {
+        QStringList cells;
+        for (const QString &field : fields)
+            cells << reports::printedText(rows.value(r, field));
+        out << cells.join(QLatin1Char(',')) << '\n';
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    app::installLanguage(application);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+
+    QTemporaryDir dir;
+    db::open(dir.filePath(QStringLiteral("信息.db")));
+    fillGrades(count);
+
+    QElapsedTimer timer;
+    timer.start();
+    reports::CommandRecordset &recordset = reports::Dat_Main().rsDat_ChengJ;
+    recordset.reopen(Statement(QStringLiteral("SELECT * FROM 成绩表 WHERE 学号=学号 AND 姓名=姓名 ")));
+    const double selectMs = timer.nsecsElapsed() / 1e6;
+
+    timer.restart();
+    const reports::LaidOutReport report = reports::layoutReport(reports::Dat_ChengJ(), recordset.rows(), reports::a4Paper());
+    const double layoutMs = timer.nsecsElapsed() / 1e6;
+
+    const QString pdf = dir.filePath(QStringLiteral("成绩报表.pdf"));
+    timer.restart();
+    const bool written = reports::writePdf(report, pdf);
+    const double pdfMs = timer.nsecsElapsed() / 1e6;
+    const double peak = peakMegabytes();
+    const double pagesPerSecond = report.pageCount() / ((layoutMs + pdfMs) / 1000.0);
+
+    std::printf("rows                      %d\n", recordset.rows().size());
+    std::printf("pages                     %d (PDF: %d, %s, %.1f MB)\n", report.pageCount(), pdfPages(pdf),
+                written ? "written" : "NOT WRITTEN", QFileInfo(pdf).size() / 1048576.0);
+    std::printf("select into recordset     %8.1f ms\n", selectMs);
+    std::printf("layout                    %8.1f ms\n", layoutMs);
+    std::printf("PDF                       %8.1f ms\n", pdfMs);
+    std::printf("layout + PDF              %8.1f ms   %.0f pages/s   (target >= 300)\n", layoutMs + pdfMs,
+                pagesPerSecond);
+    std::printf("peak memory               %8.1f MB   (target < 200)\n", peak);
+
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        std::printf("LibreOffice               not installed (soffice not found)\n");
+        return 0;
+    }
+    const QString csv = dir.filePath(QStringLiteral("grades.csv"));
+    writeCsv(recordset.rows(), csv);
+    // A profile of its own, so a running office cannot interfere; the first run creates
+    // it and is reported apart.
+    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
+    auto convert = [&] {
+        QProcess office;
+        office.setWorkingDirectory(dir.path());
+        QElapsedTimer clock;
+        clock.start();
+        office.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                               QStringLiteral("--infilter=CSV:44,34,76,1"), QStringLiteral("--convert-to"),
+                               QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.path(), csv});
+        office.waitForFinished(600000);
+        return clock.nsecsElapsed() / 1e6;
+    };
+    const double firstOfficeMs = convert();
+    const double officeMs = convert();
+    const QString officePdf = dir.filePath(QStringLiteral("grades.pdf"));
+    std::printf("LibreOffice first start   %8.1f ms   (creates its profile; not compared)\n", firstOfficeMs);
+    std::printf("LibreOffice CSV -> PDF    %8.1f ms   %d pages   (%.1fx slower than layout + PDF)\n", officeMs,
+                pdfPages(officePdf), officeMs / (layoutMs + pdfMs));
+    std::printf("  per page                %8.2f ms   vs %.2f ms\n", officeMs / qMax(1, pdfPages(officePdf)),
+                (layoutMs + pdfMs) / report.pageCount());
+    return 0;
+}

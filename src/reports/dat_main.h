@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/statement.h"
+#include "reports/rowset.h"
+
+// The data environment through which the statistics screens hand rows to the reports.
+// It runs on the program's one connection, so reports read the same file as every screen.
+namespace reports {
+
+// A command's recordset: a client-side, read-only copy of the rows of the statement it
+// was last opened with. It stays open, holding that selection, until closed.
+class CommandRecordset
+{
+public:
+    CommandRecordset(QString name, Statement commandText);
+
+    const QString &name() const { return m_name; }
+    const Statement &commandText() const { return m_commandText; }
+    bool isOpen() const { return m_open; }
+    // The statement of the last open (the command text until opened otherwise).
+    const Statement &source() const { return m_source; }
+    const RowSet &rows() const { return m_rows; }
+
+    // Runs `statement` and keeps its rows. Throws DbError; the recordset is then closed.
+    void open(const Statement &statement);
+    void close();
+    // Closes the recordset if it is open and opens it with `statement`.
+    void reopen(const Statement &statement);
+
+private:
+    QString m_name;
+    Statement m_commandText;
+    Statement m_source;
+    RowSet m_rows;
+    bool m_open = false;
+};
+
+struct DataEnvironment
+{
+    CommandRecordset rsDat_Class{QStringLiteral("Dat_Class"), Statement(QStringLiteral("select * from 班级表"))};
+    CommandRecordset rsDat_Strudent{QStringLiteral("Dat_Strudent"), Statement(QStringLiteral("select * from 学生档案"))};
+    CommandRecordset rsDat_Grean{QStringLiteral("Dat_Grean"), Statement(QStringLiteral("select * from 课程表"))};
+    CommandRecordset rsDat_JiaoF{QStringLiteral("Dat_JiaoF"), Statement(QStringLiteral("select * from 交费表"))};
+    CommandRecordset rsDat_ChengJ{QStringLiteral("Dat_ChengJ"), Statement(QStringLiteral("select * from 成绩表"))};
+};
+
+// Created on first use; lives until the program ends.
+DataEnvironment &Dat_Main();
+
+} // namespace reports

@@ -1,0 +1,58 @@
+#include "reports/frm_countchengj.h"
+
+#include "ui_frm_countchengj.h"
+#include "reports/dat_main.h"
+#include "reports/datareports.h"
+#include "reports/statistics.h"
+
+namespace {
+const QString SelectPiece = QStringLiteral("SELECT * FROM 成绩表 ");
+const QString BaseCondition = QStringLiteral("WHERE 学号=学号 AND 姓名=姓名 ");
+// A score made of digits (and a decimal point) whose value is below 60, however the file
+// stores it: violation rows (no score) and text scores such as "优" are never failing.
+const QString FailingPiece = QStringLiteral(
+    "and trim(科目分数) GLOB '[0-9]*' and trim(科目分数) NOT GLOB '*[^0-9.]*' and CAST(科目分数 AS REAL)<60");
+} // namespace
+
+Frm_CountChengJ::Frm_CountChengJ(QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_CountChengJ>())
+{
+    m_ui->setupUi(this);
+    ui::applyStandardFonts(this);
+    clearInputs();
+    connect(m_ui->Command1, &QPushButton::clicked, this, &Frm_CountChengJ::countAndPrint);
+    connect(m_ui->Command2, &QPushButton::clicked, this, &QDialog::close);
+    finishSetup(7185, 2160);
+}
+
+Frm_CountChengJ::~Frm_CountChengJ() = default;
+
+// The ticked conditions in table order; each typed value is bound.
+// A blank follows each '?': Qt's driver would read "?and" as one parameter name.
+Statement Frm_CountChengJ::selection() const
+{
+    Statement statement(SelectPiece + BaseCondition);
+    if (m_ui->Check1->isChecked())
+        statement.append(QStringLiteral("and 学号=? "), {m_ui->Text1->text()});
+    if (m_ui->Check2->isChecked())
+        statement.append(QStringLiteral("and 姓名=? "), {m_ui->Text2->text()});
+    if (m_ui->Check3->isChecked())
+        statement.append(QStringLiteral("and 考试科目=? "), {m_ui->Text3->text()});
+    if (m_ui->Check4->isChecked())
+        statement.append(FailingPiece);
+    return statement;
+}
+
+void Frm_CountChengJ::countAndPrint()
+{
+    if (!reports::printSelection(reports::Dat_Main().rsDat_ChengJ, selection(), reports::Dat_ChengJ(), this))
+        return;
+    clearInputs();
+}
+
+void Frm_CountChengJ::clearInputs()
+{
+    m_ui->Text1->clear();
+    m_ui->Text2->clear();
+    m_ui->Text3->clear();
+}

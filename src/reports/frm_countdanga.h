@@ -1,0 +1,26 @@
+#pragma once
+
+#include "data/statement.h"
+#include "ui/screen.h"
+
+#include <memory>
+
+namespace Ui {
+class Frm_CountDangA;
+}
+
+// Prints the student archive records selected by the ticked conditions.
+class Frm_CountDangA : public ui::Screen
+{
+    Q_OBJECT
+public:
+    explicit Frm_CountDangA(QWidget *parent = nullptr);
+    ~Frm_CountDangA() override;
+
+private:
+    Statement selection() const;
+    void countAndPrint();
+    void clearInputs();
+
+    std::unique_ptr<Ui::Frm_CountDangA> m_ui;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "data/statement.h"
+#include "ui/screen.h"
+
+#include <memory>
+
+namespace Ui {
+class Frm_CountJiaoF;
+}
+
+// Prints the fee payments selected by the ticked conditions.
+class Frm_CountJiaoF : public ui::Screen
+{
+    Q_OBJECT
+public:
+    explicit Frm_CountJiaoF(QWidget *parent = nullptr);
+    ~Frm_CountJiaoF() override;
+
+private:
+    Statement selection() const;
+    void countAndPrint();
+    void clearInputs();
+
+    std::unique_ptr<Ui::Frm_CountJiaoF> m_ui;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+
+// The printed reports: banded layout, painting and PDF, the data environment, and the
+// five statistics screens that select the rows.
+class TestReports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    // layout (tst_layout.cpp)
+    void pagingFollowsBandHeights_data();
+    void pagingFollowsBandHeights();
+    void eachReportKeepsItsInvariants_data();
+    void eachReportKeepsItsInvariants();
+    void reportsShowTheirCaptions_data();
+    void reportsShowTheirCaptions();
+    void emptySelectionSaysSo();
+    void valuesPrintAsText();
+    void fieldTextStopsAtTheNextColumn();
+    void bandTallerThanThePageStillEnds();
+
+    // painting, PDF and preview (tst_output.cpp)
+    void pdfEmbedsItsFontAndHasEveryPage_data();
+    void pdfEmbedsItsFontAndHasEveryPage();
+    void pdfToAnUnwritablePlaceIsRefused();
+    void previewShowsTheReport();
+
+    // data environment and statistics screens (tst_screens.cpp)
+    void recordsetIsReopenedWithTheNewStatement();
+    void screensAsLaidOut_data();
+    void screensAsLaidOut();
+    void statementForTicks_data();
+    void statementForTicks();
+    void selectedRows_data();
+    void selectedRows();
+    void twoRunsGiveTwoSelections();
+    void inputsEmptiedTicksAndPickerKept_data();
+    void inputsEmptiedTicksAndPickerKept();
+    void databaseErrorIsReported();
+    void menuCommandsOpenTheScreens_data();
+    void menuCommandsOpenTheScreens();
+};
