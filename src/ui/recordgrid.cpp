@@ -88,6 +88,14 @@ void RecordGrid::showEvent(QShowEvent *event)
         showRows(m_source);
 }
 
+QModelIndex RecordGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Ctrl+End goes to the last row of the result, not of the rows fetched so far.
+    if (cursorAction == MoveEnd && (modifiers & Qt::ControlModifier))
+        m_model->fetchAll();
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
 int RecordGrid::rowCount() const
 {
     m_model->fetchAll();

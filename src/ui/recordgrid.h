@@ -55,6 +55,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void applyColumnSettings();

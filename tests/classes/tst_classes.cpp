@@ -20,6 +20,7 @@
 
 using ui::Answer;
 Q_DECLARE_METATYPE(ui::Answer)
+Q_DECLARE_METATYPE(ui::Prompt)
 
 namespace {
 
@@ -127,6 +128,23 @@ void open(Screen &screen)
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
 }
 
+// Fills both condition rows (field, operator, value), chooses the connector ("AND", "OR"
+// or none) and presses "查询".
+void runQuery(QWidget *screen, const QStringList &row1, const QStringList &row2, const QString &connector)
+{
+    const QList<QList<const char *>> boxes{{"Combo1", "Combo2", "Text1"}, {"Combo3", "Combo4", "Text2"}};
+    const QList<QStringList> rows{row1, row2};
+    for (int r = 0; r < 2; ++r) {
+        for (int b = 0; b < 3; ++b)
+            type(child<QWidget>(screen, boxes[r][b]), rows[r][b]);
+    }
+    if (connector == "AND")
+        QTest::mouseClick(child<QRadioButton>(screen, "Option1"), Qt::LeftButton);
+    if (connector == "OR")
+        QTest::mouseClick(child<QRadioButton>(screen, "Option2"), Qt::LeftButton);
+    press(screen, "Command1");
+}
+
 } // namespace
 
 class TestClasses : public QObject
@@ -166,12 +184,8 @@ private slots:
     // modification screen
     void modifyRewritesTheChosenClass_data();
     void modifyRewritesTheChosenClass();
-    void modifyRefusesWithoutARow_data();
-    void modifyRefusesWithoutARow();
-    void ordinaryUserIsRefusedFirst_data();
-    void ordinaryUserIsRefusedFirst();
-    void modifyRequiresTheBoxes();
-    void modifyAnsweredNoResetsGridAndBoxes();
+    void modifyWritesNothing_data();
+    void modifyWritesNothing();
     void backOpensAFreshQueryScreen();
     void unusableQueryIsReported();
 };
@@ -237,6 +251,13 @@ void TestClasses::gridFetchesLazilyAndReadsEveryRowOnce()
     for (int row : {0, 1, total / 2, 255, 256, total - 1, 3})
         QCOMPARE(grid.record(row).value("专业").toString(), QStringLiteral("专业%1").arg(row));
     QCOMPARE(grid.rowCount(), total);
+
+    // Ctrl+End reaches the last row of the result, not of the first page.
+    grid.refresh();
+    open(grid);
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid.currentRow(), total - 1);
+    QCOMPARE(grid.currentText("年级"), QString::number(100000 + total - 1));
 }
 
 void TestClasses::gridClickMovesCurrentRowThenSignals()
@@ -642,18 +663,7 @@ void TestClasses::queryStatements()
     session::QuerySql = {};
     Frm_FindClass screen;
     open(screen);
-    const QList<QList<const char *>> boxes{{"Combo1", "Combo2", "Text1"}, {"Combo3", "Combo4", "Text2"}};
-    const QList<QStringList> rows{row1, row2};
-    for (int r = 0; r < 2; ++r) {
-        type(child<QWidget>(&screen, boxes[r][0]), rows[r][0]);
-        type(child<QWidget>(&screen, boxes[r][1]), rows[r][1]);
-        type(child<QWidget>(&screen, boxes[r][2]), rows[r][2]);
-    }
-    if (connector == "AND")
-        QTest::mouseClick(child<QRadioButton>(&screen, "Option1"), Qt::LeftButton);
-    if (connector == "OR")
-        QTest::mouseClick(child<QRadioButton>(&screen, "Option2"), Qt::LeftButton);
-    press(&screen, "Command1");
+    runQuery(&screen, row1, row2, connector);
 
     QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
     QCOMPARE(session::QuerySql.sql, sql);
@@ -697,15 +707,7 @@ void TestClasses::queryRefusals()
     session::QuerySql = before;
     Frm_FindClass screen;
     open(screen);
-    const QList<QList<const char *>> boxes{{"Combo1", "Combo2", "Text1"}, {"Combo3", "Combo4", "Text2"}};
-    const QList<QStringList> rows{row1, row2};
-    for (int r = 0; r < 2; ++r) {
-        for (int b = 0; b < 3; ++b)
-            type(child<QWidget>(&screen, boxes[r][b]), rows[r][b]);
-    }
-    if (connector == "AND")
-        QTest::mouseClick(child<QRadioButton>(&screen, "Option1"), Qt::LeftButton);
-    press(&screen, "Command1");
+    runQuery(&screen, row1, row2, connector);
 
     QCOMPARE(prompter.shown(), QList<ui::Prompt>({{message, "警告"}}));
     QCOMPARE(session::QuerySql, before);
@@ -749,17 +751,7 @@ void TestClasses::queryHandsOverAndTheRowsMatch()
     {
         Frm_FindClass query;
         open(query);
-        const QList<QList<const char *>> boxes{{"Combo1", "Combo2", "Text1"}, {"Combo3", "Combo4", "Text2"}};
-        const QList<QStringList> rows{row1, row2};
-        for (int r = 0; r < 2; ++r) {
-            for (int b = 0; b < 3; ++b)
-                type(child<QWidget>(&query, boxes[r][b]), rows[r][b]);
-        }
-        if (connector == "AND")
-            QTest::mouseClick(child<QRadioButton>(&query, "Option1"), Qt::LeftButton);
-        if (connector == "OR")
-            QTest::mouseClick(child<QRadioButton>(&query, "Option2"), Qt::LeftButton);
-        press(&query, "Command1");
+        runQuery(&query, row1, row2, connector);
         QVERIFY(!query.isVisible());
         next = query.takeNext();
     }
@@ -839,111 +831,64 @@ void TestClasses::modifyRewritesTheChosenClass()
     QCOMPARE(shownRows(gridOf(&screen)), joined(db.rows("select 年级, 专业, 人数, 辅导员, 备注 from 班级表 order by 年级")));
 }
 
-void TestClasses::modifyRefusesWithoutARow_data()
+void TestClasses::modifyWritesNothing_data()
 {
-    QTest::addColumn<QString>("grade");
-    QTest::addColumn<QString>("message");
-
-    QTest::newRow("two classes of the grade, none clicked")
-        << "2004" << QStringLiteral("有多条记录符合条件，请先在表格中选择要操作的记录！");
-    QTest::newRow("grade with a trailing blank") << "2005 " << QStringLiteral("没有找到要修改的记录！");
-    QTest::newRow("no class of the grade") << "1999" << QStringLiteral("没有找到要修改的记录！");
-}
-
-void TestClasses::modifyRefusesWithoutARow()
-{
-    QFETCH(QString, grade);
-    QFETCH(QString, message);
-    TestDb db;
-    FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
-    addClass(db, {"2004", "会计", "38", "李老师", "old2"});
-    addClass(db, {"2005", "数学", "30", "赵老师", " "});
-    const QList<QStringList> before = db.rows(StoredColumns);
-    session::AdminFlag = 1;
-    session::QuerySql = Statement("select * from 班级表 where 年级 = ?", {"2004"});
-    Frm_UpdateClass screen;
-    open(screen);
-    const QStringList typed{grade, "物理", "31", "钱老师", "x"};
-    typeBoxes(&screen, typed);
-    press(&screen, "Command1");
-
-    QCOMPARE(prompter.shown(), QList<ui::Prompt>({{message}}));
-    QCOMPARE(db.rows(StoredColumns), before);
-    QCOMPARE(boxTexts(&screen), typed);
-    QCOMPARE(gridOf(&screen)->rowCount(), 2);
-}
-
-void TestClasses::ordinaryUserIsRefusedFirst_data()
-{
+    QTest::addColumn<int>("adminFlag");
     QTest::addColumn<QStringList>("typed");
-    QTest::newRow("empty boxes") << EmptyBoxes;
-    QTest::newRow("a full change") << QStringList{"2004", "物理", "31", "钱老师", "x"};
-}
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<ui::Prompt>("prompt");
+    QTest::addColumn<bool>("reset"); // full list and empty boxes afterwards
 
-void TestClasses::ordinaryUserIsRefusedFirst()
-{
-    QFETCH(QStringList, typed);
-    TestDb db;
-    FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
-    addClass(db, {"2005", "数学", "30", "赵老师", " "});
-    const QList<QStringList> before = db.rows(StoredColumns);
-    session::AdminFlag = 0;
-    session::QuerySql = Statement("select * from 班级表 where 年级 = ?", {"2004"});
-    Frm_UpdateClass screen;
-    open(screen);
-    typeBoxes(&screen, typed);
-    press(&screen, "Command1");
-
-    QCOMPARE(prompter.shown(),
-             QList<ui::Prompt>({{"对不起，您没有这个权限！", "提示", ui::Buttons::Ok, ui::Icon::Exclamation}}));
-    QCOMPARE(db.rows(StoredColumns), before);
-    QCOMPARE(boxTexts(&screen), typed);
-    QCOMPARE(shownRows(gridOf(&screen)), QStringList({"2004|计算机|45|王老师|old"}));
-}
-
-void TestClasses::modifyRequiresTheBoxes()
-{
-    TestDb db;
-    FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
-    session::AdminFlag = 1;
-    session::QuerySql = Statement("select * from 班级表");
-    Frm_UpdateClass screen;
-    open(screen);
+    const QStringList change{"2005", "物理", "31", "钱老师", "x"};
+    const ui::Prompt refused{"对不起，您没有这个权限！", "提示", ui::Buttons::Ok, ui::Icon::Exclamation};
+    const ui::Prompt notFilled{"请填写要修改班级资料的内容！"};
+    const ui::Prompt notFound{"没有找到要修改的记录！"};
+    QTest::newRow("ordinary user, empty boxes") << 0 << EmptyBoxes << Answer::Yes << refused << false;
+    QTest::newRow("ordinary user, a full change") << 0 << change << Answer::Yes << refused << false;
     for (int blank = 0; blank < 4; ++blank) {
-        QStringList typed{"2004", "物理", "31", "钱老师", "x"};
+        QStringList typed = change;
         typed[blank] = "  ";
-        typeBoxes(&screen, typed);
-        press(&screen, "Command1");
-        QCOMPARE(prompter.last(), ui::Prompt{"请填写要修改班级资料的内容！"});
-        QCOMPARE(boxTexts(&screen), typed);
+        QTest::addRow("Text%d blank", blank + 1) << 1 << typed << Answer::Yes << notFilled << false;
     }
-    QCOMPARE(prompter.shown().size(), 4);
-    QCOMPARE(db.rows(StoredColumns), QList<QStringList>({{"2004", "计算机", "45", "王老师", "old"}}));
+    QTest::newRow("two classes of the grade, none clicked")
+        << 1 << QStringList{"2004", "物理", "31", "钱老师", "x"} << Answer::Yes
+        << ui::Prompt{"有多条记录符合条件，请先在表格中选择要操作的记录！"} << false;
+    QTest::newRow("grade with a trailing blank")
+        << 1 << QStringList{"2005 ", "物理", "31", "钱老师", "x"} << Answer::Yes << notFound << false;
+    QTest::newRow("no class of the grade")
+        << 1 << QStringList{"1999", "物理", "31", "钱老师", "x"} << Answer::Yes << notFound << false;
+    QTest::newRow("answered No") << 1 << change << Answer::No
+                                 << ui::Prompt{"您确定要修改吗？", "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes} << true;
 }
 
-void TestClasses::modifyAnsweredNoResetsGridAndBoxes()
+void TestClasses::modifyWritesNothing()
 {
+    QFETCH(int, adminFlag);
+    QFETCH(QStringList, typed);
+    QFETCH(Answer, answer);
+    QFETCH(ui::Prompt, prompt);
+    QFETCH(bool, reset);
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2005", "数学", "30", "赵老师", " "});
     addClass(db, {"2004", "计算机", "45", "王老师", "old"});
+    addClass(db, {"2005", "数学", "30", "赵老师", " "});
+    addClass(db, {"2004", "会计", "38", "李老师", "old2"});
     const QList<QStringList> before = db.rows(StoredColumns);
-    session::AdminFlag = 1;
+    session::AdminFlag = qint16(adminFlag);
     session::QuerySql = Statement("select * from 班级表 where 年级 = ?", {"2004"});
     Frm_UpdateClass screen;
     open(screen);
-    QCOMPARE(gridOf(&screen)->rowCount(), 1);
-    typeBoxes(&screen, {"2004", "物理", "31", "钱老师", "x"});
-    prompter.script({Answer::No});
+    const QStringList queried = shownRows(gridOf(&screen));
+    QCOMPARE(queried, QStringList({"2004|计算机|45|王老师|old", "2004|会计|38|李老师|old2"}));
+    typeBoxes(&screen, typed);
+    prompter.script({answer});
     press(&screen, "Command1");
 
-    QCOMPARE(prompter.texts(), QStringList({"您确定要修改吗？"}));
+    QCOMPARE(prompter.shown(), QList<ui::Prompt>({prompt}));
     QCOMPARE(db.rows(StoredColumns), before);
-    QCOMPARE(boxTexts(&screen), EmptyBoxes);
-    QCOMPARE(shownRows(gridOf(&screen)), QStringList({"2004|计算机|45|王老师|old", "2005|数学|30|赵老师| "}));
+    QCOMPARE(boxTexts(&screen), reset ? EmptyBoxes : typed);
+    QCOMPARE(shownRows(gridOf(&screen)),
+             reset ? joined(db.rows("select 年级, 专业, 人数, 辅导员, 备注 from 班级表 order by 年级")) : queried);
 }
 
 void TestClasses::backOpensAFreshQueryScreen()
