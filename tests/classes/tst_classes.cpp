@@ -156,6 +156,9 @@ private slots:
     void gridFetchesLazilyAndReadsEveryRowOnce();
     void gridClickMovesCurrentRowThenSignals();
 
+    void tabOrder_data();
+    void tabOrder();
+
     // entry screen
     void entryStartsWithEveryClassAndDisabledButtons();
     void addStoresTheTypedValues_data();
@@ -293,6 +296,50 @@ void TestClasses::gridClickMovesCurrentRowThenSignals()
     QCOMPARE(grid.clickedId(), idAtSignal);
     grid.refresh();
     QVERIFY(!grid.clickedId());
+}
+
+// --- the three screens --------------------------------------------------------------------
+
+void TestClasses::tabOrder_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("order");
+
+    const QStringList boxesGridButtons{"Text1", "Text2", "Text3", "Text4", "Text5",
+                                       "DataGrid1", "Command1", "Command2", "Command3"};
+    QTest::newRow("entry") << "Frm_AddClass" << boxesGridButtons;
+    QTest::newRow("modification") << "Frm_UpdateClass" << boxesGridButtons;
+    QTest::newRow("query") << "Frm_FindClass"
+                           << QStringList{"Command1", "Command3", "Combo1", "Combo2", "Text1",
+                                          "Combo3", "Combo4", "Text2", "Option1", "Option2"};
+}
+
+void TestClasses::tabOrder()
+{
+    QFETCH(QString, screen);
+    QFETCH(QStringList, order);
+    TestDb db;
+    session::QuerySql = Statement("select * from 班级表");
+    std::unique_ptr<QWidget> form;
+    if (screen == "Frm_AddClass")
+        form = std::make_unique<Frm_AddClass>();
+    else if (screen == "Frm_UpdateClass")
+        form = std::make_unique<Frm_UpdateClass>();
+    else
+        form = std::make_unique<Frm_FindClass>();
+    QCOMPARE(form->objectName(), screen);
+    // Enabled, so that the disabled buttons of the entry screen take part too.
+    for (QPushButton *button : form->findChildren<QPushButton *>())
+        button->setEnabled(true);
+
+    // Once round the focus chain from the first stop; the combo boxes' own line edits have no name.
+    QWidget *first = child<QWidget>(form.get(), qPrintable(order.first()));
+    QStringList chain{first->objectName()};
+    for (QWidget *widget = first->nextInFocusChain(); widget != first; widget = widget->nextInFocusChain()) {
+        if (widget != form.get() && (widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty())
+            chain << widget->objectName();
+    }
+    QCOMPARE(chain, order);
 }
 
 // --- entry screen ------------------------------------------------------------------------
