@@ -173,6 +173,7 @@ private slots:
     void deleteActsOnTheChosenRow_data();
     void deleteActsOnTheChosenRow();
     void databaseErrorIsReportedAndTheScreenStays();
+    void writesWhileTheGridIsPartlyFetched();
 
     // query screen
     void queryStartsEmptyWithItsLists();
@@ -241,6 +242,13 @@ void TestClasses::gridFetchesLazilyAndReadsEveryRowOnce()
     QVERIFY(model);
     QCOMPARE(model->rowCount(), PagedQueryModel::PageSize);
     QVERIFY(model->canFetchMore());
+    {
+        // A write rolled back under the open cursor; with a schema change in it, the engine
+        // cuts the cursor off ("abort due to ROLLBACK") and the grid must go on from a new one.
+        db::Transaction rolledBack;
+        db.insert(Classes, {{"年级", "0"}});
+        db::execute(Statement("create table 临时 (a)"));
+    }
 
     // Scrolling through: every row once, in order.
     for (int row = 0; row < total; ++row) {
@@ -261,6 +269,16 @@ void TestClasses::gridFetchesLazilyAndReadsEveryRowOnce()
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(grid.currentRow(), total - 1);
     QCOMPARE(grid.currentText("年级"), QString::number(100000 + total - 1));
+
+    // A dropped page that can no longer be read: the user is told once, nothing crashes.
+    FakePrompter prompter;
+    db::execute(Statement("drop table 班级表"));
+    QVERIFY(grid.record(0).isEmpty());
+    QVERIFY(grid.record(PagedQueryModel::PageSize).isEmpty());
+    QTRY_COMPARE(prompter.shown().size(), 1);
+    QVERIFY(prompter.last().text.startsWith("数据库操作失败："));
+    QTest::qWait(20);
+    QCOMPARE(prompter.shown().size(), 1);
 }
 
 void TestClasses::gridClickMovesCurrentRowThenSignals()
@@ -633,6 +651,34 @@ void TestClasses::databaseErrorIsReportedAndTheScreenStays()
     QCOMPARE(prompter.last().icon, ui::Icon::Critical);
     QVERIFY(screen.isVisible());
     QCOMPARE(boxTexts(&screen), QStringList({"2004", "计算机", "45", "王老师", ""}));
+}
+
+void TestClasses::writesWhileTheGridIsPartlyFetched()
+{
+    TestDb db;
+    FakePrompter prompter;
+    {
+        db::Transaction transaction;
+        for (int i = 0; i < PagedQueryModel::PageSize + 50; ++i)
+            addClass(db, {QString::number(1000 + i), "专业", "1", "某", " "});
+        transaction.commit();
+    }
+    Frm_AddClass screen;
+    open(screen);
+    // The grid's cursor is still open on the rest of the rows while the screen writes.
+    QVERIFY(gridOf(&screen)->model()->canFetchMore({}));
+    typeBoxes(&screen, {"0999", "新专业", "30", "某"});
+    press(&screen, "Command1");
+    QCOMPARE(prompter.texts(), QStringList({"添加成功!"}));
+    QCOMPARE(db.count(Classes), PagedQueryModel::PageSize + 51);
+    QCOMPARE(shownRows(gridOf(&screen)).first(), QString("0999|新专业|30|某| "));
+
+    clickRow(gridOf(&screen), 0);
+    prompter.script({Answer::Yes});
+    press(&screen, "Command2");
+    QCOMPARE(prompter.texts().last(), QString("您确定要删除吗？"));
+    QCOMPARE(db.count(Classes), PagedQueryModel::PageSize + 50);
+    QCOMPARE(gridOf(&screen)->rowCount(), PagedQueryModel::PageSize + 50);
 }
 
 // --- query screen ------------------------------------------------------------------------
