@@ -5,7 +5,8 @@
 #include <QVariantList>
 
 // A statement is a value: SQL text with '?' placeholders plus the values bound to them.
-// Typed input only ever travels in `values`, never in `sql`.
+// Typed input only ever travels in `values`, never in `sql`. Follow a '?' by a blank, a
+// comma or a parenthesis, never by a letter: Qt's driver would read "?and" as one name.
 struct Statement
 {
     QString sql;
