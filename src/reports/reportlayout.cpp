@@ -35,18 +35,19 @@ public:
             m_columns << int(rows.fields.indexOf(box.field));
     }
 
-    // A field's text may use its box up to the next box to its right in the band.
-    static int fitWidth(const Band &band, const Box &box)
+    // A field's text runs up to the next box to its right in the band (the report's right
+    // edge for the last one), so a long value uses free room but never covers the next column.
+    int fitWidth(const Band &band, const Box &box) const
     {
         if (!box.isBound())
             return 0;
-        int width = box.width;
+        int right = qMax(m_def.reportWidth, box.left + box.width);
         for (const Box &other : band.boxes) {
             const bool besideIt = other.top < box.top + box.height && box.top < other.top + other.height;
             if (besideIt && other.left > box.left)
-                width = qMin(width, other.left - box.left);
+                right = qMin(right, other.left);
         }
-        return width;
+        return right - box.left;
     }
 
     LaidOutReport run()

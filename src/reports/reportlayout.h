@@ -20,8 +20,8 @@ struct TextItem
     Qt::Alignment alignment;
     BandKind band;
     int row = -1;     // the detail row the item shows; -1 outside the detail band
-    int fitWidth = 0; // a field value is cut to this width so it never runs into the
-                      // next column; 0 for captions, which are drawn whole
+    int fitWidth = 0; // a field value is cut (between characters) to this width, which
+                      // ends at the next column; 0 for captions, which are drawn whole
 };
 
 struct PlacedBand

@@ -31,9 +31,15 @@ ReportPreview::ReportPreview(const ReportDefinition &definition, const RowSet &r
     m_pdfAction->setObjectName(QStringLiteral("exportPdf"));
     m_pdfAction->setToolTip(QStringLiteral("导出为 PDF 文件"));
     connect(m_pdfAction, &QAction::triggered, this, &ReportPreview::choosePdfFile);
+    // The window is narrower than the whole tool bar, whose last action is "print": print
+    // and PDF go first, where they stay in view.
     if (QToolBar *toolBar = m_dialog.findChild<QToolBar *>()) {
-        toolBar->addSeparator();
-        toolBar->addAction(m_pdfAction);
+        const QList<QAction *> actions = toolBar->actions();
+        QAction *first = actions.value(0);
+        if (QAction *print = actions.value(actions.size() - 1))
+            toolBar->insertAction(first, print);
+        toolBar->insertAction(first, m_pdfAction);
+        toolBar->insertSeparator(first);
     }
 }
 

@@ -91,6 +91,27 @@ void TestReports::pdfEmbedsItsFontAndHasEveryPage()
     QVERIFY2(songFaces.contains(QStringLiteral("NotoSerifCJKsc-Bold")), qPrintable(lines.join('\n')));
 }
 
+void TestReports::longValuesStopAtTheNextColumn()
+{
+    // Digits, since text extraction maps some Han characters to radicals.
+    const QString number = QStringLiteral("2004001002003004005006007008009");
+    RowSet rows;
+    rows.fields = {"学号", "姓名", "联系电话"};
+    rows.rows = {{number, "张三", "0571-88886666"}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.pdf"));
+    QVERIFY(writePdf(layoutReport(Dat_Strudent(), rows, a4Paper()), path));
+
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(30000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    // 学号 has 1134 twips (0.79 inch) before the name column: a start of the number, not all of it.
+    QVERIFY2(text.contains(QStringLiteral("2004001")), qPrintable(text));
+    QVERIFY2(!text.contains(number), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("0571-88886666")), qPrintable(text));
+}
+
 void TestReports::pdfToAnUnwritablePlaceIsRefused()
 {
     FakePrompter prompter;
@@ -116,7 +137,8 @@ void TestReports::previewShowsTheReport()
     const RowSet rows = gradeRows(80);
     QString title;
     bool modal = false;
-    bool pdfOnToolBar = false;
+    QStringList firstActions;
+    bool inView = true;
     int shownPages = -1;
     int expectedPages = -2;
     // The preview is modal: look at it from inside its event loop, then close it.
@@ -128,9 +150,14 @@ void TestReports::previewShowsTheReport()
         poll.stop();
         title = dialog->windowTitle();
         modal = dialog->isModal();
+        // Print and PDF come first on the tool bar, in view at the window's size.
         if (QToolBar *toolBar = dialog->findChild<QToolBar *>()) {
-            for (QAction *action : toolBar->actions())
-                pdfOnToolBar = pdfOnToolBar || action->objectName() == QLatin1String("exportPdf");
+            const QList<QAction *> actions = toolBar->actions();
+            for (QAction *action : actions.mid(0, 2)) {
+                QWidget *button = toolBar->widgetForAction(action);
+                firstActions << action->text();
+                inView = inView && button && button->isVisible();
+            }
         }
         if (auto *widget = dialog->findChild<QPrintPreviewWidget *>())
             shownPages = widget->pageCount();
@@ -142,6 +169,7 @@ void TestReports::previewShowsTheReport()
 
     QCOMPARE(title, QStringLiteral("成绩报表"));
     QVERIFY(modal);
-    QVERIFY(pdfOnToolBar);
+    QCOMPARE(firstActions, QStringList({"打印", "导出PDF"}));
+    QVERIFY(inView);
     QCOMPARE(shownPages, expectedPages);
 }

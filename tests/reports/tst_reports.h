@@ -26,6 +26,7 @@ private slots:
     // painting, PDF and preview (tst_output.cpp)
     void pdfEmbedsItsFontAndHasEveryPage_data();
     void pdfEmbedsItsFontAndHasEveryPage();
+    void longValuesStopAtTheNextColumn();
     void pdfToAnUnwritablePlaceIsRefused();
     void previewShowsTheReport();
 
