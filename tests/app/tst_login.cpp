@@ -46,6 +46,25 @@ void addStandardAccounts(TestDb &fixture)
     fixture.addAccount("guest", "pw", "访客");
 }
 
+// Three accounts in a fresh file, the login window on show, prompts answered by script.
+struct LoginRun
+{
+    TestDb fixture;
+    FakePrompter prompter;
+    AppFlow flow;
+
+    LoginRun()
+    {
+        addStandardAccounts(fixture);
+        flow.showLogin();
+    }
+    Frm_Main *logIn(const Attempt &a)
+    {
+        attempt(flow.loginWindow(), a);
+        return flow.mainWindow();
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Attempt>)
@@ -257,13 +276,8 @@ void TestLogin::clearTextPasswordIsReplacedByItsHash()
 
 void TestLogin::commandsFollowTheRoleAcrossRelogin()
 {
-    TestDb fixture;
-    addStandardAccounts(fixture);
-    FakePrompter prompter;
-    AppFlow flow;
-    flow.showLogin();
-    attempt(flow.loginWindow(), {"clerk", "pw", "用户"});
-    QPointer<Frm_Main> main = flow.mainWindow();
+    LoginRun run;
+    QPointer<Frm_Main> main = run.logIn({"clerk", "pw", "用户"});
     QVERIFY(main);
     QCOMPARE(session::AdminFlag, qint16(0));
 
@@ -277,15 +291,14 @@ void TestLogin::commandsFollowTheRoleAcrossRelogin()
     for (const QString &name : everyCommand)
         QVERIFY2(main->command(name)->isEnabled() == !Frm_Main::AdminCommands.contains(name), qPrintable(name));
 
-    prompter.script({ui::Answer::Yes});
+    run.prompter.script({ui::Answer::Yes});
     main->command("Mun_UpLogin")->trigger();
-    QCOMPARE(prompter.last(), (ui::Prompt{"若重新登录，所有窗体都将关闭！是否重新登录？", "重新登录", ui::Buttons::YesNo,
+    QCOMPARE(run.prompter.last(), (ui::Prompt{"若重新登录，所有窗体都将关闭！是否重新登录？", "重新登录", ui::Buttons::YesNo,
                                           ui::Icon::Question, ui::Answer::No}));
     QVERIFY(!main || !main->isVisible());
-    QVERIFY(flow.loginWindow() && flow.loginWindow()->isVisible());
+    QVERIFY(run.flow.loginWindow() && run.flow.loginWindow()->isVisible());
 
-    attempt(flow.loginWindow(), {"admin", "secret", "管理员"});
-    main = flow.mainWindow();
+    main = run.logIn({"admin", "secret", "管理员"});
     QVERIFY(main && main->isVisible());
     QCOMPARE(session::AdminFlag, qint16(1));
     for (const QString &name : everyCommand)
@@ -294,13 +307,8 @@ void TestLogin::commandsFollowTheRoleAcrossRelogin()
 
 void TestLogin::disabledShortcutsDoNothing()
 {
-    TestDb fixture;
-    addStandardAccounts(fixture);
-    FakePrompter prompter;
-    AppFlow flow;
-    flow.showLogin();
-    attempt(flow.loginWindow(), {"clerk", "pw", "用户"});
-    Frm_Main *main = flow.mainWindow();
+    LoginRun run;
+    Frm_Main *main = run.logIn({"clerk", "pw", "用户"});
     QVERIFY(QTest::qWaitForWindowActive(main));
     QSignalSpy addUser(main->command("Mun_AddUser"), &QAction::triggered);
     QSignalSpy delUser(main->command("Mun_DelUser"), &QAction::triggered);
@@ -310,31 +318,26 @@ void TestLogin::disabledShortcutsDoNothing()
     QCOMPARE(delUser.size(), 0);
 
     // Ctrl+Q still reaches "退出系统(&X)".
-    prompter.script({ui::Answer::No});
+    run.prompter.script({ui::Answer::No});
     QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
-    QCOMPARE(prompter.texts(), QStringList{"确定要退出系统吗？"});
+    QCOMPARE(run.prompter.texts(), QStringList{"确定要退出系统吗？"});
 }
 
 void TestLogin::exitAndReloginAnsweredNoChangeNothing()
 {
-    TestDb fixture;
-    addStandardAccounts(fixture);
-    FakePrompter prompter;
-    AppFlow flow;
-    flow.showLogin();
-    attempt(flow.loginWindow(), {"clerk", "pw", "用户"});
-    QPointer<Frm_Main> main = flow.mainWindow();
+    LoginRun run;
+    QPointer<Frm_Main> main = run.logIn({"clerk", "pw", "用户"});
 
-    prompter.script({ui::Answer::No, ui::Answer::No});
+    run.prompter.script({ui::Answer::No, ui::Answer::No});
     main->command("Mun_Exit")->trigger();
-    QCOMPARE(prompter.last(), (ui::Prompt{"确定要退出系统吗？", "提示！", ui::Buttons::YesNo, ui::Icon::None, ui::Answer::Yes}));
+    QCOMPARE(run.prompter.last(), (ui::Prompt{"确定要退出系统吗？", "提示！", ui::Buttons::YesNo, ui::Icon::None, ui::Answer::Yes}));
     main->command("Mun_UpLogin")->trigger();
     QVERIFY(main && main->isVisible());
     QVERIFY(!main->command("Mun_AddClass")->isEnabled());
     QVERIFY(main->command("Mun_FindClass")->isEnabled());
-    QCOMPARE(flow.mainWindow(), main.data());
+    QCOMPARE(run.flow.mainWindow(), main.data());
 
-    prompter.script({ui::Answer::Yes});
+    run.prompter.script({ui::Answer::Yes});
     main->command("Mun_Exit")->trigger();
     QVERIFY(!main || !main->isVisible());
 }
