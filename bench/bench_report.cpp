@@ -7,7 +7,7 @@
 #include "data/database.h"
 #include "data/sql.h"
 #include "reports/dat_main.h"
-#include "reports/datareports.h"
+#include "reports/printedreports.h"
 #include "reports/reportlayout.h"
 #include "reports/reportpainter.h"
 

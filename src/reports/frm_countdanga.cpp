@@ -3,7 +3,7 @@
 #include "ui_frm_countdanga.h"
 #include "data/dialect.h"
 #include "reports/dat_main.h"
-#include "reports/datareports.h"
+#include "reports/printedreports.h"
 #include "reports/statistics.h"
 
 namespace {

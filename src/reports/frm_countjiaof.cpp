@@ -2,7 +2,7 @@
 
 #include "ui_frm_countjiaof.h"
 #include "reports/dat_main.h"
-#include "reports/datareports.h"
+#include "reports/printedreports.h"
 #include "reports/statistics.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "tst_reports.h"
 
 #include "data/schema.h"
-#include "reports/datareports.h"
+#include "reports/printedreports.h"
 #include "reports/reportlayout.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "tst_reports.h"
 
 #include "support/fakeprompter.h"
-#include "reports/datareports.h"
+#include "reports/printedreports.h"
 #include "reports/reportlayout.h"
 #include "reports/reportpainter.h"
 #include "reports/reportpreview.h"

@@ -1,4 +1,4 @@
-#include "reports/datareports.h"
+#include "reports/printedreports.h"
 
 namespace reports {
 
