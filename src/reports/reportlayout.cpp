@@ -20,6 +20,8 @@ QString printedText(const QVariant &value)
 
 namespace {
 
+constexpr int ColumnGap = 60; // twips, about a third of a character of the report font
+
 class Layout
 {
 public:
@@ -35,8 +37,9 @@ public:
             m_columns << int(rows.fields.indexOf(box.field));
     }
 
-    // A field's text runs up to the next box to its right in the band (the report's right
-    // edge for the last one), so a long value uses free room but never covers the next column.
+    // A field's text runs up to a small gap before the next box to its right in the band (the
+    // report's right edge for the last one): a long value uses free room but never touches
+    // the next column.
     int fitWidth(const Band &band, const Box &box) const
     {
         if (!box.isBound())
@@ -45,7 +48,7 @@ public:
         for (const Box &other : band.boxes) {
             const bool besideIt = other.top < box.top + box.height && box.top < other.top + other.height;
             if (besideIt && other.left > box.left)
-                right = qMin(right, other.left);
+                right = qMin(right, other.left - ColumnGap);
         }
         return right - box.left;
     }

@@ -387,6 +387,7 @@ void TestReports::fieldTextStopsAtTheNextColumn()
 {
     // The archive's text boxes are 1440 wide but its first columns only 1134 apart; the
     // address has room up to the telephone column, the telephone up to the report's edge.
+    // A value stops 60 twips before the next column.
     const LaidOutReport layout = layoutReport(Dat_Strudent(), rowsOf({"学号", "姓名", "出生年月", "专业", "家庭地址", "联系电话"}, 1), a4Paper());
     QList<int> widths;
     for (const TextItem &item : layout.pages.first().items) {
@@ -395,7 +396,7 @@ void TestReports::fieldTextStopsAtTheNextColumn()
         else
             QCOMPARE(item.fitWidth, 0); // titles and captions are drawn whole
     }
-    QCOMPARE(widths, QList<int>({1134, 1134, 1134, 1133, 2268, 8295 - 6803}));
+    QCOMPARE(widths, QList<int>({1074, 1074, 1074, 1073, 2208, 8295 - 6803}));
 }
 
 void TestReports::bandTallerThanThePageStillEnds()
