@@ -47,12 +47,10 @@ void createTables()
 {
     for (const Table &t : tables()) {
         QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")};
-        for (const QString &field : t.fields) {
-            // 科目分数 keeps typed text such as "优" but compares as a number where it is one.
-            const QString type = field == QLatin1String("科目分数") ? QStringLiteral("NUMERIC")
-                                                                     : QStringLiteral("TEXT");
-            columns << field + QLatin1Char(' ') + type;
-        }
+        // Every field keeps exactly what was typed (科目分数 too: "90.0" and "优" alike);
+        // a statement that needs a score as a number says so itself.
+        for (const QString &field : t.fields)
+            columns << field + QStringLiteral(" TEXT");
         db::execute(Statement(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
                                   .arg(t.name, columns.join(QStringLiteral(", ")))));
     }

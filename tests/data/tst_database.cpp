@@ -39,6 +39,7 @@ private slots:
     void refusedWriteLeavesTheRowsAsTheyWere();
     void transactionRollsBackUnlessCommitted();
     void valuesAreBoundNotPasted();
+    void scoresKeepWhatWasTyped();
     void passwordsAreStoredAsHashes();
 };
 
@@ -183,6 +184,18 @@ void TestDatabase::valuesAreBoundNotPasted()
     fixture.insert(schema::Classes, {{"年级", hostile}, {"专业", "O'Brien"}});
     QCOMPARE(db::records(Statement("SELECT * FROM 班级表 WHERE 年级 = ?", {hostile})).size(), 1);
     QCOMPARE(fixture.rows("SELECT 专业 FROM 班级表"), (QList<QStringList>{{"O'Brien"}}));
+}
+
+void TestDatabase::scoresKeepWhatWasTyped()
+{
+    TestDb fixture;
+    const QStringList typed = {"90.0", "059", "优", " 60 ", "1e2"};
+    for (const QString &score : typed)
+        fixture.insert(schema::Grades, {{"学号", score}, {"科目分数", score}});
+    QStringList stored;
+    for (const QStringList &row : fixture.rows("SELECT 科目分数 FROM 成绩表 ORDER BY id"))
+        stored << row.value(0);
+    QCOMPARE(stored, typed);
 }
 
 void TestDatabase::passwordsAreStoredAsHashes()
