@@ -1,5 +1,6 @@
 #include "data/accounts.h"
 
+#include "data/entry.h"
 #include "data/password.h"
 #include "data/schema.h"
 #include "data/sql.h"
@@ -24,19 +25,12 @@ std::optional<Account> find(const QString &name)
 
 qint64 add(const QString &name, const QString &plainPassword, const QString &role)
 {
-    const QString hashed = password::hash(plainPassword);
-    db::Transaction transaction;
-    const qint64 id = db::insertRow(schema::Users, {{"用户名", name}, {"密码", hashed}, {"身份", role}});
-    transaction.commit();
-    return id;
+    return entry::append(schema::Users, {{"用户名", name}, {"密码", password::hash(plainPassword)}, {"身份", role}});
 }
 
 void setPassword(qint64 id, const QString &plainPassword)
 {
-    const QString hashed = password::hash(plainPassword);
-    db::Transaction transaction;
-    db::updateRow(schema::Users, id, {{"密码", hashed}});
-    transaction.commit();
+    entry::update(schema::Users, id, {{"密码", password::hash(plainPassword)}});
 }
 
 bool isLastAdministrator(qint64 id)
@@ -47,12 +41,9 @@ bool isLastAdministrator(qint64 id)
     return db::exists(Statement(sql, {id, AdminRole, id, AdminRole}));
 }
 
-int remove(qint64 id)
+bool remove(qint64 id)
 {
-    db::Transaction transaction;
-    const int removed = db::deleteRow(schema::Users, id);
-    transaction.commit();
-    return removed;
+    return entry::remove(schema::Users, id);
 }
 
 } // namespace accounts

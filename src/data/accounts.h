@@ -24,7 +24,7 @@ qint64 add(const QString &name, const QString &plainPassword, const QString &rol
 void setPassword(qint64 id, const QString &plainPassword);
 // True when the account `id` has the role "管理员" and no other account has it.
 bool isLastAdministrator(qint64 id);
-// Deletes the account `id`; returns rows deleted (0 or 1).
-int remove(qint64 id);
+// Deletes the account `id`; false when it was already gone.
+bool remove(qint64 id);
 
 } // namespace accounts
