@@ -15,44 +15,22 @@ const QString FailingPiece = QStringLiteral(
 } // namespace
 
 Frm_CountChengJ::Frm_CountChengJ(QWidget *parent)
-    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_CountChengJ>())
+    : reports::StatisticsScreen(reports::Dat_Main().rsDat_ChengJ, reports::Dat_ChengJ(), parent),
+      m_ui(std::make_unique<Ui::Frm_CountChengJ>())
 {
     m_ui->setupUi(this);
-    ui::applyStandardFonts(this);
-    clearInputs();
-    connect(m_ui->Command1, &QPushButton::clicked, this, &Frm_CountChengJ::countAndPrint);
-    connect(m_ui->Command2, &QPushButton::clicked, this, &QDialog::close);
-    finishSetup(7185, 2160);
+    finishStatistics(m_ui->Command1, m_ui->Command2, {m_ui->Text1, m_ui->Text2, m_ui->Text3}, 7185, 2160);
 }
 
 Frm_CountChengJ::~Frm_CountChengJ() = default;
 
 // The ticked conditions in table order; each typed value is bound.
-// A blank follows each '?': Qt's driver would read "?and" as one parameter name.
 Statement Frm_CountChengJ::selection() const
 {
     Statement statement(SelectPiece + BaseCondition);
-    if (m_ui->Check1->isChecked())
-        statement.append(QStringLiteral("and 学号=? "), {m_ui->Text1->text()});
-    if (m_ui->Check2->isChecked())
-        statement.append(QStringLiteral("and 姓名=? "), {m_ui->Text2->text()});
-    if (m_ui->Check3->isChecked())
-        statement.append(QStringLiteral("and 考试科目=? "), {m_ui->Text3->text()});
-    if (m_ui->Check4->isChecked())
-        statement.append(FailingPiece);
+    appendTicked(statement, m_ui->Check1, QStringLiteral("and 学号=? "), {m_ui->Text1->text()});
+    appendTicked(statement, m_ui->Check2, QStringLiteral("and 姓名=? "), {m_ui->Text2->text()});
+    appendTicked(statement, m_ui->Check3, QStringLiteral("and 考试科目=? "), {m_ui->Text3->text()});
+    appendTicked(statement, m_ui->Check4, FailingPiece);
     return statement;
-}
-
-void Frm_CountChengJ::countAndPrint()
-{
-    if (!reports::printSelection(reports::Dat_Main().rsDat_ChengJ, selection(), reports::Dat_ChengJ(), this))
-        return;
-    clearInputs();
-}
-
-void Frm_CountChengJ::clearInputs()
-{
-    m_ui->Text1->clear();
-    m_ui->Text2->clear();
-    m_ui->Text3->clear();
 }

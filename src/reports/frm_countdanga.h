@@ -1,7 +1,6 @@
 #pragma once
 
-#include "data/statement.h"
-#include "ui/screen.h"
+#include "reports/statistics.h"
 
 #include <memory>
 
@@ -10,7 +9,7 @@ class Frm_CountDangA;
 }
 
 // Prints the student archive records selected by the ticked conditions.
-class Frm_CountDangA : public ui::Screen
+class Frm_CountDangA : public reports::StatisticsScreen
 {
     Q_OBJECT
 public:
@@ -18,9 +17,7 @@ public:
     ~Frm_CountDangA() override;
 
 private:
-    Statement selection() const;
-    void countAndPrint();
-    void clearInputs();
+    Statement selection() const override;
 
     std::unique_ptr<Ui::Frm_CountDangA> m_ui;
 };
