@@ -124,11 +124,9 @@ void TestLogin::attempts()
     QFETCH(QStringList, messages);
     QFETCH(QString, loggedInAs);
 
-    TestDb fixture;
-    addStandardAccounts(fixture);
-    FakePrompter prompter;
-    AppFlow flow;
-    flow.showLogin();
+    LoginRun run;
+    const FakePrompter &prompter = run.prompter;
+    const AppFlow &flow = run.flow;
     QPointer<Frm_Login> login = flow.loginWindow();
     QSignalSpy logins(login.data(), &Frm_Login::loggedIn);
 
@@ -225,11 +223,9 @@ void TestLogin::enterInNameMovesToPassword()
 
 void TestLogin::leaveAnsweredNoKeepsCounter()
 {
-    TestDb fixture;
-    addStandardAccounts(fixture);
-    FakePrompter prompter;
-    AppFlow flow;
-    flow.showLogin();
+    LoginRun run;
+    FakePrompter &prompter = run.prompter;
+    const AppFlow &flow = run.flow;
     QPointer<Frm_Login> login = flow.loginWindow();
     for (int i = 0; i < 3; ++i)
         attempt(login, {"admin", "wrong", "管理员"});
