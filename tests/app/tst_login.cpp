@@ -6,7 +6,7 @@
 #include "data/schema.h"
 #include "support/fakeprompter.h"
 #include "support/testdb.h"
-#include "support/typing.h"
+#include "support/screendriver.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -5,13 +5,13 @@
 #include "classes/frm_updateclass.h"
 #include "data/schema.h"
 #include "support/fakeprompter.h"
+#include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/pagedquerymodel.h"
 #include "ui/recordgrid.h"
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,49 +37,17 @@ qint64 addClass(TestDb &db, const QStringList &values)
                                {"备注", values.value(4)}});
 }
 
-// Typing as a user does: through the input method, which also carries Chinese text.
-void type(QWidget *box, const QString &text)
-{
-    QLineEdit *edit = qobject_cast<QLineEdit *>(box);
-    if (auto *combo = qobject_cast<QComboBox *>(box))
-        edit = combo->lineEdit();
-    QVERIFY(edit);
-    edit->setFocus();
-    edit->selectAll();
-    if (text.isEmpty()) {
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        return;
-    }
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(edit, &event);
-}
-
-template<typename T>
-T *child(QWidget *screen, const char *name)
-{
-    T *found = screen->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-void press(QWidget *screen, const char *button)
-{
-    QTest::mouseClick(child<QPushButton>(screen, button), Qt::LeftButton);
-}
-
 void typeBoxes(QWidget *screen, const QStringList &texts)
 {
     for (int i = 0; i < texts.size(); ++i)
-        type(child<QLineEdit>(screen, qPrintable(QStringLiteral("Text%1").arg(i + 1))), texts.at(i));
+        type(control(screen, QStringLiteral("Text%1").arg(i + 1)), texts.at(i));
 }
 
 QStringList boxTexts(QWidget *screen)
 {
     QStringList texts;
     for (int i = 1; i <= 5; ++i)
-        texts << child<QLineEdit>(screen, qPrintable(QStringLiteral("Text%1").arg(i)))->text();
+        texts << control<QLineEdit>(screen, QStringLiteral("Text%1").arg(i))->text();
     return texts;
 }
 
@@ -87,45 +55,7 @@ const QStringList EmptyBoxes{"", "", "", "", ""};
 
 RecordGrid *gridOf(QWidget *screen)
 {
-    return child<RecordGrid>(screen, "DataGrid1");
-}
-
-void clickRow(RecordGrid *grid, int row)
-{
-    const QRect cell = grid->visualRect(grid->model()->index(row, 1));
-    QVERIFY2(cell.isValid(), "row not on screen");
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-}
-
-// The rows a grid shows, each as its visible cells joined by '|'.
-QStringList shownRows(RecordGrid *grid)
-{
-    QAbstractItemModel *model = grid->model();
-    QStringList rows;
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < model->columnCount(); ++column) {
-            if (!grid->isColumnHidden(column))
-                cells << model->index(row, column).data().toString();
-        }
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
-QStringList joined(const QList<QStringList> &rows)
-{
-    QStringList result;
-    for (const QStringList &row : rows)
-        result << row.join(QLatin1Char('|'));
-    return result;
-}
-
-template<typename Screen>
-void open(Screen &screen)
-{
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    return control<RecordGrid>(screen, "DataGrid1");
 }
 
 // Fills both condition rows (field, operator, value), chooses the connector ("AND", "OR"
@@ -136,12 +66,12 @@ void runQuery(QWidget *screen, const QStringList &row1, const QStringList &row2,
     const QList<QStringList> rows{row1, row2};
     for (int r = 0; r < 2; ++r) {
         for (int b = 0; b < 3; ++b)
-            type(child<QWidget>(screen, boxes[r][b]), rows[r][b]);
+            type(control<QWidget>(screen, boxes[r][b]), rows[r][b]);
     }
     if (connector == "AND")
-        QTest::mouseClick(child<QRadioButton>(screen, "Option1"), Qt::LeftButton);
+        QTest::mouseClick(control<QRadioButton>(screen, "Option1"), Qt::LeftButton);
     if (connector == "OR")
-        QTest::mouseClick(child<QRadioButton>(screen, "Option2"), Qt::LeftButton);
+        QTest::mouseClick(control<QRadioButton>(screen, "Option2"), Qt::LeftButton);
     press(screen, "Command1");
 }
 
@@ -265,7 +195,7 @@ void TestClasses::gridFetchesLazilyAndReadsEveryRowOnce()
 
     // Ctrl+End reaches the last row of the result, not of the first page.
     grid.refresh();
-    open(grid);
+    showActive(grid);
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(grid.currentRow(), total - 1);
     QCOMPARE(grid.currentText("年级"), QString::number(100000 + total - 1));
@@ -289,7 +219,7 @@ void TestClasses::gridClickMovesCurrentRowThenSignals()
     RecordGrid grid;
     grid.resize(400, 200);
     grid.load(Statement("select * from 班级表 order by 年级"));
-    open(grid);
+    showActive(grid);
     QVERIFY(!grid.clickedId());
 
     std::optional<qint64> idAtSignal;
@@ -351,7 +281,7 @@ void TestClasses::tabOrder()
         button->setEnabled(true);
 
     // Once round the focus chain from the first stop; the combo boxes' own line edits have no name.
-    QWidget *first = child<QWidget>(form.get(), qPrintable(order.first()));
+    QWidget *first = control<QWidget>(form.get(), qPrintable(order.first()));
     QStringList chain{first->objectName()};
     for (QWidget *widget = first->nextInFocusChain(); widget != first; widget = widget->nextInFocusChain()) {
         if (widget != form.get() && (widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty())
@@ -372,14 +302,14 @@ void TestClasses::entryStartsWithEveryClassAndDisabledButtons()
     QCOMPARE(screen.windowTitle(), QString("增加班级"));
     QCOMPARE(screen.size(), QSize(618, 410));
     QCOMPARE(boxTexts(&screen), EmptyBoxes);
-    QVERIFY(!child<QPushButton>(&screen, "Command1")->isEnabled());
-    QVERIFY(!child<QPushButton>(&screen, "Command2")->isEnabled());
-    QVERIFY(child<QPushButton>(&screen, "Command3")->isEnabled());
+    QVERIFY(!control<QPushButton>(&screen, "Command1")->isEnabled());
+    QVERIFY(!control<QPushButton>(&screen, "Command2")->isEnabled());
+    QVERIFY(control<QPushButton>(&screen, "Command3")->isEnabled());
     QCOMPARE(shownRows(gridOf(&screen)), QStringList({"2004|计算机|45|王老师|优秀", "2005|会计|38|李老师| "}));
     QCOMPARE(gridOf(&screen)->columnWidth(5), 285);
-    QCOMPARE(child<QLineEdit>(&screen, "Text5")->geometry(), QRect(48, 104, 553, 81));
+    QCOMPARE(control<QLineEdit>(&screen, "Text5")->geometry(), QRect(48, 104, 553, 81));
 
-    open(screen);
+    showActive(screen);
     press(&screen, "Command3");
     QVERIFY(!screen.isVisible());
 }
@@ -417,7 +347,7 @@ void TestClasses::addStoresTheTypedValues()
     if (!existing.isEmpty())
         addClass(db, {existing.at(0), existing.at(1), "1", "某", " "});
     Frm_AddClass screen;
-    open(screen);
+    showActive(screen);
     typeBoxes(&screen, typed);
     press(&screen, "Command1");
 
@@ -428,7 +358,7 @@ void TestClasses::addStoresTheTypedValues()
     // The grid lists the new class; the boxes are empty and "增加" stays enabled.
     QVERIFY(shownRows(gridOf(&screen)).contains(stored.join('|')));
     QCOMPARE(boxTexts(&screen), EmptyBoxes);
-    QVERIFY(child<QPushButton>(&screen, "Command1")->isEnabled());
+    QVERIFY(control<QPushButton>(&screen, "Command1")->isEnabled());
     // Pressed again at once, the required-field test stops it.
     press(&screen, "Command1");
     QCOMPARE(prompter.last(), ui::Prompt{NotFilled});
@@ -454,7 +384,7 @@ void TestClasses::addRefusesAnExistingClass()
     addClass(db, {"2004", "计算机", "45", "王老师", " "});
     addClass(db, {"O'Neil", "x'", "45", "王老师", " "});
     Frm_AddClass screen;
-    open(screen);
+    showActive(screen);
     screen.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&screen));
     const QStringList typed{grade, major, "50", "张老师", "新"};
@@ -464,7 +394,7 @@ void TestClasses::addRefusesAnExistingClass()
     QCOMPARE(prompter.shown(), QList<ui::Prompt>({{"该班级已经存在，请重新输入！"}}));
     QCOMPARE(db.count(Classes), 2);
     QCOMPARE(boxTexts(&screen), typed);
-    QVERIFY(child<QLineEdit>(&screen, "Text1")->hasFocus());
+    QVERIFY(control<QLineEdit>(&screen, "Text1")->hasFocus());
 }
 
 void TestClasses::requiredFields_data()
@@ -488,7 +418,7 @@ void TestClasses::requiredFields()
     FakePrompter prompter;
     addClass(db, {"2004", "计算机", "45", "王老师", " "});
     Frm_AddClass screen;
-    open(screen);
+    showActive(screen);
     if (button == "Command2")
         clickRow(gridOf(&screen), 0); // enables "删除"
     QStringList typed{"2004", "计算机", "45", "王老师", ""};
@@ -526,12 +456,12 @@ void TestClasses::buttonStates()
     FakePrompter prompter;
     addClass(db, {"2004", "计算机", "45", "王老师", " "});
     Frm_AddClass screen;
-    open(screen);
+    showActive(screen);
     for (const QString &step : steps) {
         if (step == "type grade")
-            type(child<QLineEdit>(&screen, "Text1"), "2006");
+            type(control<QLineEdit>(&screen, "Text1"), "2006");
         else if (step == "type major")
-            type(child<QLineEdit>(&screen, "Text2"), "数学");
+            type(control<QLineEdit>(&screen, "Text2"), "数学");
         else if (step == "type all")
             typeBoxes(&screen, {"2006", "数学", "30", "赵老师"});
         else if (step == "click")
@@ -543,9 +473,9 @@ void TestClasses::buttonStates()
             press(&screen, "Command2");
         }
     }
-    QCOMPARE(child<QPushButton>(&screen, "Command1")->isEnabled(), addEnabled);
-    QCOMPARE(child<QPushButton>(&screen, "Command2")->isEnabled(), deleteEnabled);
-    QVERIFY(child<QPushButton>(&screen, "Command3")->isEnabled());
+    QCOMPARE(control<QPushButton>(&screen, "Command1")->isEnabled(), addEnabled);
+    QCOMPARE(control<QPushButton>(&screen, "Command2")->isEnabled(), deleteEnabled);
+    QVERIFY(control<QPushButton>(&screen, "Command3")->isEnabled());
 }
 
 void TestClasses::clickCopiesTheRowIntoTheBoxes()
@@ -555,7 +485,7 @@ void TestClasses::clickCopiesTheRowIntoTheBoxes()
     // A row written by another program, with no remark and no head count.
     db.insert(Classes, {{"年级", "2005"}, {"专业", "会计"}, {"辅导员", "李老师"}});
     Frm_AddClass screen;
-    open(screen);
+    showActive(screen);
     clickRow(gridOf(&screen), 0);
     QCOMPARE(boxTexts(&screen), QStringList({"2004", "计算机", "45", "王老师", " "}));
     clickRow(gridOf(&screen), 1);
@@ -602,7 +532,7 @@ void TestClasses::deleteActsOnTheChosenRow()
     addClass(db, {"2004", "会计", "38", "李老师", " "});
     addClass(db, {"2005", "数学", "30", "赵老师", " "});
     Frm_AddClass screen;
-    open(screen);
+    showActive(screen);
     if (clicked >= 0) {
         clickRow(gridOf(&screen), clicked);
     } else {
@@ -615,7 +545,7 @@ void TestClasses::deleteActsOnTheChosenRow()
         typeBoxes(&screen, {"", "某专业", "1", "某人"});
     }
     if (!grade.isNull())
-        type(child<QLineEdit>(&screen, "Text1"), grade);
+        type(control<QLineEdit>(&screen, "Text1"), grade);
     const QStringList before = boxTexts(&screen);
     prompter.script({answer});
     press(&screen, "Command2");
@@ -640,7 +570,7 @@ void TestClasses::databaseErrorIsReportedAndTheScreenStays()
     TestDb db;
     FakePrompter prompter;
     Frm_AddClass screen;
-    open(screen);
+    showActive(screen);
     db::execute(Statement("drop table 班级表"));
     typeBoxes(&screen, {"2004", "计算机", "45", "王老师"});
     press(&screen, "Command1");
@@ -664,7 +594,7 @@ void TestClasses::writesWhileTheGridIsPartlyFetched()
         transaction.commit();
     }
     Frm_AddClass screen;
-    open(screen);
+    showActive(screen);
     // The grid's cursor is still open on the rest of the rows while the screen writes.
     QVERIFY(gridOf(&screen)->model()->canFetchMore({}));
     typeBoxes(&screen, {"0999", "新专业", "30", "某"});
@@ -690,7 +620,7 @@ void TestClasses::queryStartsEmptyWithItsLists()
     QCOMPARE(screen.size(), QSize(632, 382));
     const QStringList fields{"年级", "专业", "人数", "辅导员"};
     for (const char *name : {"Combo1", "Combo2", "Combo3", "Combo4"}) {
-        auto *combo = child<QComboBox>(&screen, name);
+        auto *combo = control<QComboBox>(&screen, name);
         QVERIFY(combo->isEditable());
         QCOMPARE(combo->currentText(), QString());
         QCOMPARE(combo->currentIndex(), -1);
@@ -700,13 +630,13 @@ void TestClasses::queryStartsEmptyWithItsLists()
         QCOMPARE(items, QByteArray(name).endsWith('1') || QByteArray(name).endsWith('3') ? fields : QStringList{"="});
         QCOMPARE(combo->font().pointSizeF(), 12.0);
     }
-    QVERIFY(!child<QRadioButton>(&screen, "Option1")->isChecked());
-    QVERIFY(!child<QRadioButton>(&screen, "Option2")->isChecked());
-    QVERIFY(child<QRadioButton>(&screen, "Option1")->font().bold());
-    open(screen);
+    QVERIFY(!control<QRadioButton>(&screen, "Option1")->isChecked());
+    QVERIFY(!control<QRadioButton>(&screen, "Option2")->isChecked());
+    QVERIFY(control<QRadioButton>(&screen, "Option1")->font().bold());
+    showActive(screen);
     screen.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&screen));
-    QVERIFY(child<QPushButton>(&screen, "Command1")->hasFocus());
+    QVERIFY(control<QPushButton>(&screen, "Command1")->hasFocus());
 }
 
 void TestClasses::queryStatements_data()
@@ -755,7 +685,7 @@ void TestClasses::queryStatements()
     FakePrompter prompter;
     session::QuerySql = {};
     Frm_FindClass screen;
-    open(screen);
+    showActive(screen);
     runQuery(&screen, row1, row2, connector);
 
     QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
@@ -799,14 +729,14 @@ void TestClasses::queryRefusals()
     const Statement before("select * from 班级表 where 年级 = ?", {"earlier"});
     session::QuerySql = before;
     Frm_FindClass screen;
-    open(screen);
+    showActive(screen);
     runQuery(&screen, row1, row2, connector);
 
     QCOMPARE(prompter.shown(), QList<ui::Prompt>({{message, "警告"}}));
     QCOMPARE(session::QuerySql, before);
     QVERIFY(screen.isVisible());
-    QCOMPARE(child<QComboBox>(&screen, "Combo1")->currentText(), row1[0]);
-    QCOMPARE(child<QLineEdit>(&screen, "Text2")->text(), row2[2]);
+    QCOMPARE(control<QComboBox>(&screen, "Combo1")->currentText(), row1[0]);
+    QCOMPARE(control<QLineEdit>(&screen, "Text2")->text(), row2[2]);
 }
 
 void TestClasses::queryHandsOverAndTheRowsMatch_data()
@@ -843,7 +773,7 @@ void TestClasses::queryHandsOverAndTheRowsMatch()
     ui::Screen::Factory next;
     {
         Frm_FindClass query;
-        open(query);
+        showActive(query);
         runQuery(&query, row1, row2, connector);
         QVERIFY(!query.isVisible());
         next = query.takeNext();
@@ -852,7 +782,7 @@ void TestClasses::queryHandsOverAndTheRowsMatch()
     std::unique_ptr<QDialog> opened(next());
     auto *modification = qobject_cast<Frm_UpdateClass *>(opened.get());
     QVERIFY(modification);
-    open(*modification);
+    showActive(*modification);
     QStringList shown;
     for (const QString &row : shownRows(gridOf(modification)))
         shown << row.section('|', 1, 1);
@@ -907,7 +837,7 @@ void TestClasses::modifyRewritesTheChosenClass()
     session::AdminFlag = 1;
     session::QuerySql = Statement("select * from 班级表 where 专业 <> ?", {"x"});
     Frm_UpdateClass screen;
-    open(screen);
+    showActive(screen);
     if (clicked >= 0) {
         // A click copies the row into the boxes.
         clickRow(gridOf(&screen), clicked);
@@ -970,7 +900,7 @@ void TestClasses::modifyWritesNothing()
     session::AdminFlag = qint16(adminFlag);
     session::QuerySql = Statement("select * from 班级表 where 年级 = ?", {"2004"});
     Frm_UpdateClass screen;
-    open(screen);
+    showActive(screen);
     const QStringList queried = shownRows(gridOf(&screen));
     QCOMPARE(queried, QStringList({"2004|计算机|45|王老师|old", "2004|会计|38|李老师|old2"}));
     typeBoxes(&screen, typed);
@@ -991,18 +921,18 @@ void TestClasses::backOpensAFreshQueryScreen()
     Frm_UpdateClass screen;
     QCOMPARE(screen.windowTitle(), QString("班级修改"));
     QCOMPARE(screen.size(), QSize(624, 418));
-    open(screen);
+    showActive(screen);
     press(&screen, "Command3");
     QVERIFY(!screen.isVisible());
     const ui::Screen::Factory next = screen.takeNext();
     QVERIFY(next);
     std::unique_ptr<QDialog> query(next());
     QVERIFY(qobject_cast<Frm_FindClass *>(query.get()));
-    QCOMPARE(child<QComboBox>(query.get(), "Combo1")->currentText(), QString());
+    QCOMPARE(control<QComboBox>(query.get(), "Combo1")->currentText(), QString());
 
     // "退出" closes without a successor.
     Frm_UpdateClass other;
-    open(other);
+    showActive(other);
     press(&other, "Command2");
     QVERIFY(!other.isVisible());
     QVERIFY(!other.takeNext());
@@ -1015,7 +945,7 @@ void TestClasses::unusableQueryIsReported()
     session::QuerySql = Statement("select * from 没有的表");
     Frm_UpdateClass screen;
     QVERIFY(prompter.shown().isEmpty()); // nothing is read before the screen opens
-    open(screen);
+    showActive(screen);
     QCOMPARE(prompter.shown().size(), 1);
     QVERIFY(prompter.last().text.startsWith("数据库操作失败："));
     QCOMPARE(prompter.last().icon, ui::Icon::Critical);

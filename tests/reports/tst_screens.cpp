@@ -3,7 +3,7 @@
 #include "fakeviewer.h"
 #include "support/fakeprompter.h"
 #include "support/testdb.h"
-#include "support/typing.h"
+#include "support/screendriver.h"
 #include "app/screens.h"
 #include "data/dberror.h"
 #include "data/schema.h"
@@ -58,30 +58,10 @@ CommandRecordset &recordsetOf(const QString &screen)
     return main.rsDat_JiaoF;
 }
 
-template<typename T>
-T *control(QWidget *screen, const QString &name)
-{
-    T *widget = screen->findChild<T *>(name);
-    if (!widget)
-        qFatal("no control %s", qPrintable(name));
-    return widget;
-}
-
-void tick(QWidget *screen, const QString &name)
-{
-    auto *box = control<QCheckBox>(screen, name);
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-}
-
 // "Text1=2004": types into a text box or an editable combo box.
-void type(QWidget *screen, const QString &input)
+void typeInput(QWidget *screen, const QString &input)
 {
-    const QString name = input.section(QLatin1Char('='), 0, 0);
-    const QString text = input.section(QLatin1Char('='), 1);
-    QWidget *widget = control<QWidget>(screen, name);
-    if (auto *combo = qobject_cast<QComboBox *>(widget))
-        widget = combo->lineEdit();
-    typeText(widget, text);
+    type(screen, input.section(QLatin1Char('='), 0, 0), input.section(QLatin1Char('='), 1));
 }
 
 void print(QWidget *screen)
@@ -170,24 +150,6 @@ const QHash<QString, QString> &selectAndBase()
 
 const QString Failing = QStringLiteral(
     "and trim(科目分数) GLOB '[0-9]*' and trim(科目分数) NOT GLOB '*[^0-9.]*' and CAST(科目分数 AS REAL)<60");
-
-// Runs `command` and returns what opened: the modal window's class and caption.
-QStringList opened(const std::function<void()> &command)
-{
-    QStringList seen;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        poll.stop();
-        seen << QString::fromLatin1(modal->metaObject()->className()) << modal->windowTitle();
-        modal->close();
-    });
-    poll.start(20);
-    command();
-    return seen;
-}
 
 } // namespace
 
@@ -311,16 +273,7 @@ void TestReports::screensAsLaidOut()
     if (auto *picker = form->findChild<QDateEdit *>(QStringLiteral("DTPicker1")))
         QCOMPARE(picker->date(), QDate(2004, 5, 13));
 
-    // Tab order: follow the focus chain from the first stop, keeping the named controls.
-    QStringList chain;
-    QWidget *start = control<QWidget>(form.get(), tabOrder.first());
-    QWidget *widget = start;
-    do {
-        if (tabOrder.contains(widget->objectName()) && !chain.contains(widget->objectName()))
-            chain << widget->objectName();
-        widget = widget->nextInFocusChain();
-    } while (widget != start);
-    QCOMPARE(chain, tabOrder);
+    QCOMPARE(tabChain(form.get(), tabOrder), tabOrder);
 
     // "退出" closes at once, without a question.
     QTest::mouseClick(control<QPushButton>(form.get(), QStringLiteral("Command2")), Qt::LeftButton);
@@ -391,9 +344,9 @@ void TestReports::statementForTicks()
     FakeViewer viewer;
     std::unique_ptr<QDialog> form = makeScreen(screen);
     for (const QString &check : ticks)
-        tick(form.get(), check);
+        press(form.get(), check);
     for (const QString &input : inputs)
-        type(form.get(), input);
+        typeInput(form.get(), input);
     print(form.get());
 
     QCOMPARE(prompter.texts().join(QLatin1Char('\n')), QString());
@@ -461,9 +414,9 @@ void TestReports::selectedRows()
     FakeViewer viewer;
     std::unique_ptr<QDialog> form = makeScreen(screen);
     for (const QString &check : ticks)
-        tick(form.get(), check);
+        press(form.get(), check);
     for (const QString &input : inputs)
-        type(form.get(), input);
+        typeInput(form.get(), input);
     print(form.get());
 
     QCOMPARE(prompter.texts().join(QLatin1Char('\n')), QString());
@@ -491,7 +444,7 @@ void TestReports::twoRunsGiveTwoSelections()
     FakeViewer viewer;
     std::unique_ptr<QDialog> form = makeScreen(QStringLiteral("Frm_CountClass"));
     auto *grade = control<QLineEdit>(form.get(), QStringLiteral("Text1"));
-    tick(form.get(), QStringLiteral("Check1"));
+    press(form.get(), QStringLiteral("Check1"));
     typeText(grade, QStringLiteral("2004"));
     print(form.get());
     QCOMPARE(grade->text(), QString());
@@ -539,9 +492,9 @@ void TestReports::inputsEmptiedTicksAndPickerKept()
     if (auto *picker = form->findChild<QDateEdit *>(QStringLiteral("DTPicker1")))
         picker->setDate(chosen);
     for (const QString &check : ticks)
-        tick(form.get(), check);
+        press(form.get(), check);
     for (const QString &input : inputs)
-        type(form.get(), input);
+        typeInput(form.get(), input);
     print(form.get());
     QCOMPARE(viewer.shown().size(), 1);
 
@@ -576,8 +529,8 @@ void TestReports::databaseErrorIsReported()
     FakeViewer viewer;
     db::execute(Statement(QStringLiteral("DROP TABLE 交费表")));
     std::unique_ptr<QDialog> form = makeScreen(QStringLiteral("Frm_CountJiaoF"));
-    tick(form.get(), QStringLiteral("Check1"));
-    type(form.get(), QStringLiteral("Text1=2004001"));
+    press(form.get(), QStringLiteral("Check1"));
+    typeInput(form.get(), QStringLiteral("Text1=2004001"));
     print(form.get());
 
     QCOMPARE(prompter.shown().size(), 1);
@@ -612,5 +565,5 @@ void TestReports::menuCommandsOpenTheScreens()
     TestDb db;
     const std::function<void()> action = app::commandAction(command);
     QVERIFY(action);
-    QCOMPARE(opened(action), screen);
+    QCOMPARE(runCommand(command), screen);
 }

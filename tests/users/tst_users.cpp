@@ -6,7 +6,7 @@
 #include "data/schema.h"
 #include "support/fakeprompter.h"
 #include "support/testdb.h"
-#include "support/typing.h"
+#include "support/screendriver.h"
 #include "ui/recordgrid.h"
 #include "users/frm_adduser.h"
 #include "users/frm_deluser.h"
@@ -33,62 +33,15 @@ const QString Warning = QStringLiteral("警告");
 const QString Admin = QStringLiteral("管理员");
 const QString Ordinary = QStringLiteral("用户");
 
-template<typename T = QWidget>
-T *control(const QWidget &screen, const char *name)
-{
-    T *found = screen.findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-// Types into a text box, or into the edit field of an editable combo box.
-void type(const QWidget &screen, const char *name, const QString &text)
-{
-    QWidget *target = control(screen, name);
-    if (auto *combo = qobject_cast<QComboBox *>(target))
-        target = combo->lineEdit();
-    typeText(target, text);
-}
-
-void click(const QWidget &screen, const char *name)
-{
-    QTest::mouseClick(control<QPushButton>(screen, name), Qt::LeftButton);
-}
-
-QString text(const QWidget &screen, const char *name)
-{
-    QWidget *target = control(screen, name);
-    if (auto *combo = qobject_cast<QComboBox *>(target))
-        return combo->currentText();
-    return qobject_cast<QLineEdit *>(target)->text();
-}
-
-void showScreen(QWidget &screen)
-{
-    screen.show();
-    QApplication::setActiveWindow(&screen);
-    QVERIFY(QTest::qWaitForWindowActive(&screen));
-}
-
-QString focusName(const QWidget &screen)
-{
-    QWidget *focus = screen.focusWidget();
-    // An editable combo box's focus sits in its edit field.
-    if (focus && qobject_cast<QComboBox *>(focus->parentWidget()))
-        focus = focus->parentWidget();
-    return focus ? focus->objectName() : QString();
-}
-
 // Logs in through the login window; the role it reports, or "" with the refusal shown.
 QString logIn(FakePrompter &prompter, const QString &name, const QString &plain, const QString &role)
 {
     Frm_Login login;
     QSignalSpy loggedIn(&login, &Frm_Login::loggedIn);
-    type(login, "Text1", name);
-    type(login, "Text2", plain);
-    type(login, "Combo1", role);
-    click(login, "Command1");
+    type(&login, "Text1", name);
+    type(&login, "Text2", plain);
+    type(&login, "Combo1", role);
+    press(&login, "Command1");
     if (loggedIn.isEmpty())
         return QStringLiteral("refused: ") + prompter.last().text;
     return loggedIn.first().first().toString();
@@ -115,38 +68,12 @@ QStringList entries(const QListWidget &list)
     return result;
 }
 
-QStringList comboItems(const QComboBox &combo)
-{
-    QStringList result;
-    for (int i = 0; i < combo.count(); ++i)
-        result << combo.itemText(i);
-    return result;
-}
-
 void selectEntry(const Frm_DelUser &screen, const QString &name)
 {
     auto *list = control<QListWidget>(screen, "List1");
     const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
     QVERIFY(!found.isEmpty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
-}
-
-// Runs a menu command; `inspect` sees the modal screen it opened, which is then closed.
-void runCommand(const QString &command, const std::function<void(QWidget *)> &inspect)
-{
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        QWidget *screen = QApplication::activeModalWidget();
-        seen = screen != nullptr;
-        if (screen) {
-            inspect(screen);
-            screen->close();
-        }
-    });
-    const std::function<void()> action = app::commandAction(command);
-    QVERIFY(action);
-    action();
-    QVERIFY(seen);
 }
 
 } // namespace
@@ -220,21 +147,21 @@ void TstUsers::addUser_refuses()
     FakePrompter prompter;
     db.insert(schema::Users, {{"用户名", "root"}, {"密码", "x"}, {"身份", Admin}});
     Frm_AddUser screen;
-    showScreen(screen);
-    type(screen, "Text1", name);
-    type(screen, "Text2", plain);
-    type(screen, "Text3", again);
-    type(screen, "Combo1", role);
+    showActive(screen);
+    type(&screen, "Text1", name);
+    type(&screen, "Text2", plain);
+    type(&screen, "Text3", again);
+    type(&screen, "Combo1", role);
 
-    click(screen, "Command1");
+    press(&screen, "Command1");
 
     QCOMPARE(prompter.shown(), QList<Prompt>({{message, Warning}}));
     QCOMPARE(focusName(screen), focus);
     QCOMPARE(db.count(schema::Users), 1);
     // The boxes keep what was typed.
-    QCOMPARE(text(screen, "Text1"), name);
-    QCOMPARE(text(screen, "Text3"), again);
-    QCOMPARE(text(screen, "Combo1"), role);
+    QCOMPARE(textOf(&screen, "Text1"), name);
+    QCOMPARE(textOf(&screen, "Text3"), again);
+    QCOMPARE(textOf(&screen, "Combo1"), role);
 }
 
 void TstUsers::addUser_registers_data()
@@ -259,12 +186,12 @@ void TstUsers::addUser_registers()
     TestDb db;
     FakePrompter prompter;
     Frm_AddUser screen;
-    type(screen, "Text1", typedName);
-    type(screen, "Text2", typedPassword);
-    type(screen, "Text3", typedPassword);
-    type(screen, "Combo1", role);
+    type(&screen, "Text1", typedName);
+    type(&screen, "Text2", typedPassword);
+    type(&screen, "Text3", typedPassword);
+    type(&screen, "Combo1", role);
 
-    click(screen, "Command1");
+    press(&screen, "Command1");
 
     QCOMPARE(prompter.shown(), QList<Prompt>({{QStringLiteral("注册成功！"), QStringLiteral("提示")}}));
     const QList<QStringList> rows = db.rows(QStringLiteral("SELECT 用户名, 身份 FROM 用户资料"));
@@ -273,8 +200,8 @@ void TstUsers::addUser_registers()
     QVERIFY(stored != typedPassword && stored != typedPassword.trimmed());
     QVERIFY(password::matches(stored, typedPassword.trimmed()));
     for (const char *box : {"Text1", "Text2", "Text3", "Combo1"})
-        QVERIFY2(text(screen, box).isEmpty(), box);
-    QCOMPARE(comboItems(*control<QComboBox>(screen, "Combo1")), QStringList({Admin, Ordinary}));
+        QVERIFY2(textOf(&screen, box).isEmpty(), box);
+    QCOMPARE(comboItems(control<QComboBox>(screen, "Combo1")), QStringList({Admin, Ordinary}));
     // The user list was re-read and holds the new account.
     QCOMPARE(names(users::userSource()), QStringList{storedName});
 
@@ -294,10 +221,10 @@ void TstUsers::updatePass_listsUsersInStoredOrder()
     Frm_UpdatePass screen;
 
     auto *combo = control<QComboBox>(screen, "Combo1");
-    QCOMPARE(comboItems(*combo), QStringList({"zed", "amy", "mia"}));
+    QCOMPARE(comboItems(combo), QStringList({"zed", "amy", "mia"}));
     QVERIFY(combo->isEditable());
     for (const char *box : {"Combo1", "Text2", "Text3", "Text4"})
-        QVERIFY2(text(screen, box).isEmpty(), box);
+        QVERIFY2(textOf(&screen, box).isEmpty(), box);
     QVERIFY(prompter.shown().isEmpty());
 }
 
@@ -334,18 +261,18 @@ void TstUsers::updatePass_refuses()
     db.addAccount(QStringLiteral("amy"), QStringLiteral("old"), Ordinary);
     const QString before = storedPassword(db, QStringLiteral("amy"));
     Frm_UpdatePass screen;
-    showScreen(screen);
-    type(screen, "Combo1", name);
-    type(screen, "Text2", oldPassword);
-    type(screen, "Text3", newPassword);
-    type(screen, "Text4", again);
+    showActive(screen);
+    type(&screen, "Combo1", name);
+    type(&screen, "Text2", oldPassword);
+    type(&screen, "Text3", newPassword);
+    type(&screen, "Text4", again);
 
-    click(screen, "Command1");
+    press(&screen, "Command1");
 
     QCOMPARE(prompter.shown(), QList<Prompt>({{message, Warning}}));
     QCOMPARE(focusName(screen), focus);
     QCOMPARE(storedPassword(db, QStringLiteral("amy")), before);
-    QCOMPARE(text(screen, "Text3"), newPassword);
+    QCOMPARE(textOf(&screen, "Text3"), newPassword);
 }
 
 void TstUsers::updatePass_changes_data()
@@ -375,17 +302,17 @@ void TstUsers::updatePass_changes()
     else
         db.addAccount(name, QStringLiteral("old"), Ordinary);
     Frm_UpdatePass screen;
-    type(screen, "Combo1", typedName);
-    type(screen, "Text2", oldPassword);
-    type(screen, "Text3", newPassword);
-    type(screen, "Text4", newPassword);
+    type(&screen, "Combo1", typedName);
+    type(&screen, "Text2", oldPassword);
+    type(&screen, "Text3", newPassword);
+    type(&screen, "Text4", newPassword);
 
-    click(screen, "Command1");
+    press(&screen, "Command1");
 
     QCOMPARE(prompter.shown(), QList<Prompt>({{QStringLiteral("密码修改成功！"), QStringLiteral("恭喜")}}));
     for (const char *box : {"Combo1", "Text2", "Text3", "Text4"})
-        QVERIFY2(text(screen, box).isEmpty(), box);
-    QCOMPARE(comboItems(*control<QComboBox>(screen, "Combo1")), QStringList{name});
+        QVERIFY2(textOf(&screen, box).isEmpty(), box);
+    QCOMPARE(comboItems(control<QComboBox>(screen, "Combo1")), QStringList{name});
     const QString stored = storedPassword(db, name);
     QVERIFY(password::isHash(stored));
     QVERIFY(password::matches(stored, newPassword.trimmed()));
@@ -411,7 +338,7 @@ void TstUsers::delUser_deletesSelectedAfterConfirmation()
 
     const Prompt chooseFirst{QStringLiteral("请输入用户名！"), Warning};
     const Prompt question{QStringLiteral("确定要删除吗？"), Warning, ui::Buttons::OkCancel};
-    click(screen, "Command1");
+    press(&screen, "Command1");
     QCOMPARE(prompter.shown(), QList<Prompt>{chooseFirst});
     QCOMPARE(db.count(schema::Users), 4);
 
@@ -425,14 +352,14 @@ void TstUsers::delUser_deletesSelectedAfterConfirmation()
 
     prompter.clear();
     prompter.script({ui::Answer::Cancel});
-    click(screen, "Command1");
+    press(&screen, "Command1");
     QCOMPARE(prompter.shown(), QList<Prompt>{question});
     QCOMPARE(db.count(schema::Users), 4);
     QCOMPARE(entries(*list).size(), 4);
 
     prompter.clear();
     prompter.script({ui::Answer::Ok});
-    click(screen, "Command1");
+    press(&screen, "Command1");
     QCOMPARE(prompter.shown(), QList<Prompt>{question});
     QCOMPARE(db.rows(QStringLiteral("SELECT 用户名 FROM 用户资料 ORDER BY id")),
              QList<QStringList>({{"zed"}, {"bob"}, {"root"}}));
@@ -441,7 +368,7 @@ void TstUsers::delUser_deletesSelectedAfterConfirmation()
     QVERIFY(names(users::userSource()).isEmpty());
 
     prompter.clear();
-    click(screen, "Command1");
+    press(&screen, "Command1");
     QCOMPARE(prompter.shown(), QList<Prompt>{chooseFirst});
     QCOMPARE(db.count(schema::Users), 3);
 }
@@ -458,14 +385,14 @@ void TstUsers::delUser_keepsLastAdministrator()
     // An administrator may go while another one is left...
     prompter.script({ui::Answer::Ok});
     selectEntry(screen, QStringLiteral("root"));
-    click(screen, "Command1");
+    press(&screen, "Command1");
     QCOMPARE(db.count(schema::Users), 2);
 
     // ...but not the last one; nothing is asked and nothing deleted.
     prompter.clear();
     prompter.script({ui::Answer::Ok});
     selectEntry(screen, QStringLiteral("boss"));
-    click(screen, "Command1");
+    press(&screen, "Command1");
     QCOMPARE(prompter.shown(), QList<Prompt>({{QStringLiteral("不能删除最后一个管理员账户！"), Warning}}));
     QCOMPARE(db.rows(QStringLiteral("SELECT 用户名 FROM 用户资料 ORDER BY id")), QList<QStringList>({{"boss"}, {"amy"}}));
     QCOMPARE(entries(*control<QListWidget>(screen, "List1")), QStringList({"boss", "amy"}));
@@ -474,7 +401,7 @@ void TstUsers::delUser_keepsLastAdministrator()
     prompter.clear();
     prompter.script({ui::Answer::Ok});
     selectEntry(screen, QStringLiteral("amy"));
-    click(screen, "Command1");
+    press(&screen, "Command1");
     QCOMPARE(db.rows(QStringLiteral("SELECT 用户名 FROM 用户资料")), QList<QStringList>({{"boss"}}));
 }
 
@@ -489,7 +416,7 @@ void TstUsers::delUser_deletesSpacedNameItself()
     prompter.script({ui::Answer::Ok});
 
     selectEntry(screen, QStringLiteral(" amy "));
-    click(screen, "Command1");
+    press(&screen, "Command1");
 
     QCOMPARE(db.rows(QStringLiteral("SELECT 用户名 FROM 用户资料")), QList<QStringList>({{"amy"}}));
 }
@@ -507,7 +434,7 @@ void TstUsers::delUser_deletesNothingWhenSelectionFailed()
     db::close();
     selectEntry(screen, QStringLiteral("amy"));
     db::open(db.path());
-    click(screen, "Command1");
+    press(&screen, "Command1");
 
     QCOMPARE(prompter.texts().size(), 2);
     QVERIFY(prompter.shown().at(0).text.startsWith(QStringLiteral("数据库操作失败：")));
@@ -525,12 +452,13 @@ void TstUsers::browse_showsWhatTheAccountScreensLeft()
     QStringList shown;
     auto browse = [&shown](bool pressBack) {
         shown.clear();
-        runCommand(QStringLiteral("Mun_LiulanUser"), [&](QWidget *screen) {
+        const QStringList opened = runCommand(QStringLiteral("Mun_LiulanUser"), [&](QWidget *screen) {
             QCOMPARE(screen->windowTitle(), QStringLiteral("浏览用户"));
             shown = names(*control<RecordGrid>(*screen, "DataGrid1"));
             if (pressBack)
-                click(*screen, "Command1");
+                press(screen, "Command1");
         });
+        QVERIFY(!opened.isEmpty());
     };
 
     browse(false);
@@ -555,7 +483,7 @@ void TstUsers::browse_showsWhatTheAccountScreensLeft()
         Frm_DelUser screen;
         selectEntry(screen, QStringLiteral("zed"));
         prompter.script({ui::Answer::Ok});
-        click(screen, "Command1");
+        press(&screen, "Command1");
     }
     browse(false);
     QVERIFY(shown.isEmpty());
@@ -598,10 +526,8 @@ void TstUsers::menu_opensScreens()
     QFETCH(QString, title);
     TestDb db;
     FakePrompter prompter;
-    runCommand(command, [&](QWidget *opened) {
-        QCOMPARE(opened->objectName(), screen);
-        QCOMPARE(opened->windowTitle(), title);
-    });
+    const QStringList opened = runCommand(command, [&](QWidget *modal) { QCOMPARE(modal->objectName(), screen); });
+    QCOMPARE(opened, QStringList({screen, title}));
     QVERIFY(prompter.shown().isEmpty());
 }
 

@@ -1,0 +1,184 @@
+#include "support/screendriver.h"
+
+#include "app/screens.h"
+#include "ui/recordgrid.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+QWidget *findControl(const QWidget *screen, const QString &name)
+{
+    QWidget *found = screen->findChild<QWidget *>(name);
+    if (!found)
+        qFatal("no control %s", qPrintable(name));
+    return found;
+}
+
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80 && ch.isPrint() && ch != QLatin1Char(' ')) {
+            QTest::keyClick(widget, ch.toLatin1());
+        } else {
+            const Qt::Key key = ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown;
+            QTest::sendKeyEvent(QTest::Press, widget, key, QString(ch), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, widget, key, QString(ch), Qt::NoModifier);
+        }
+    }
+}
+
+namespace {
+
+QLineEdit *editOf(QWidget *box)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(box))
+        return combo->lineEdit();
+    if (auto *dates = qobject_cast<QAbstractSpinBox *>(box))
+        return dates->findChild<QLineEdit *>();
+    return qobject_cast<QLineEdit *>(box);
+}
+
+} // namespace
+
+void type(QWidget *box, const QString &text)
+{
+    QLineEdit *edit = editOf(box);
+    if (!edit)
+        qFatal("%s takes no typing", qPrintable(box->objectName()));
+    box->setFocus();
+    if (auto *dates = qobject_cast<QAbstractSpinBox *>(box)) {
+        dates->selectAll();
+        typeText(box, text);
+        return;
+    }
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+        typeText(edit, text);
+}
+
+void type(const QWidget *screen, const QString &name, const QString &text)
+{
+    type(findControl(screen, name), text);
+}
+
+QString textOf(const QWidget *screen, const QString &name)
+{
+    QWidget *box = findControl(screen, name);
+    if (auto *combo = qobject_cast<QComboBox *>(box))
+        return combo->currentText();
+    if (auto *dates = qobject_cast<QAbstractSpinBox *>(box))
+        return dates->text();
+    if (auto *edit = qobject_cast<QLineEdit *>(box))
+        return edit->text();
+    qFatal("%s shows no text", qPrintable(name));
+}
+
+void press(const QWidget *screen, const QString &name)
+{
+    auto *button = control<QAbstractButton>(screen, name);
+    // Option buttons and check boxes take a click on their mark, not anywhere in their rectangle.
+    if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button))
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    else
+        QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void showActive(QWidget &screen)
+{
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+}
+
+QString focusName(const QWidget &screen)
+{
+    QWidget *focus = screen.focusWidget();
+    // An editable combo box's focus sits in its edit field, a date box's in its own.
+    if (focus && (qobject_cast<QComboBox *>(focus->parentWidget()) || qobject_cast<QAbstractSpinBox *>(focus->parentWidget())))
+        focus = focus->parentWidget();
+    return focus ? focus->objectName() : QString();
+}
+
+QStringList comboItems(const QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+QStringList tabChain(const QWidget *screen, const QStringList &names)
+{
+    QStringList chain;
+    QWidget *start = findControl(screen, names.first());
+    QWidget *widget = start;
+    do {
+        if (names.contains(widget->objectName()) && !chain.contains(widget->objectName()))
+            chain << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != start);
+    return chain;
+}
+
+void clickRow(RecordGrid *grid, int row)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+    QVERIFY2(cell.isValid(), "row not on screen");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QStringList shownRows(RecordGrid *grid)
+{
+    QAbstractItemModel *model = grid->model();
+    QStringList rows;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (!grid->isColumnHidden(column))
+                cells << model->index(row, column).data().toString();
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList joined(const QList<QStringList> &rows)
+{
+    QStringList result;
+    for (const QStringList &row : rows)
+        result << row.join(QLatin1Char('|'));
+    return result;
+}
+
+QStringList runCommand(const QString &command, const std::function<void(QWidget *)> &inspect)
+{
+    QStringList seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *screen = QApplication::activeModalWidget();
+        if (!screen)
+            return;
+        poll.stop();
+        seen << QString::fromLatin1(screen->metaObject()->className()) << screen->windowTitle();
+        if (inspect)
+            inspect(screen);
+        screen->close();
+    });
+    poll.start(10);
+    const std::function<void()> action = app::commandAction(command);
+    if (!action) {
+        qWarning("no action for %s", qPrintable(command));
+        return {};
+    }
+    action();
+    return seen;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class RecordGrid;
+
+// Driving a screen as a user does: controls found by their objectName, typed into,
+// clicked; and reading back what the screen shows.
+
+// The control `name` of `screen`; a missing control ends the test run (a renamed control
+// is a fault of the form, not a failed comparison).
+QWidget *findControl(const QWidget *screen, const QString &name);
+template<typename T = QWidget>
+T *control(const QWidget *screen, const QString &name)
+{
+    T *found = qobject_cast<T *>(findControl(screen, name));
+    if (!found)
+        qFatal("control %s is not a %s", qPrintable(name), T::staticMetaObject.className());
+    return found;
+}
+template<typename T = QWidget>
+T *control(const QWidget &screen, const QString &name)
+{
+    return control<T>(&screen, name);
+}
+
+// Types `text` key by key at the focus of `widget`; Chinese characters too.
+void typeText(QWidget *widget, const QString &text);
+// Replaces what a text box, an editable combo box or a date box shows with `text`, typed:
+// the box takes the focus, its text is selected and typed over ("" erases it).
+void type(QWidget *box, const QString &text);
+void type(const QWidget *screen, const QString &name, const QString &text);
+// The text a box shows (text box, combo box, date box as shown).
+QString textOf(const QWidget *screen, const QString &name);
+// Clicks a button, option button or check box.
+void press(const QWidget *screen, const QString &name);
+
+// Shows `screen` and waits until it is the active window.
+void showActive(QWidget &screen);
+// The objectName of the control with the focus; an editable combo box stands for its edit field.
+QString focusName(const QWidget &screen);
+QStringList comboItems(const QComboBox *combo);
+// The names among `names` in the order the Tab key reaches them, from the first of them.
+QStringList tabChain(const QWidget *screen, const QStringList &names);
+
+// Clicks a cell of `row`, as the user chooses a row.
+void clickRow(RecordGrid *grid, int row);
+// The rows a grid shows (fetching them all), each as its visible cells joined by '|'.
+QStringList shownRows(RecordGrid *grid);
+// Rows (lists of texts) each joined by '|', to compare with shownRows().
+QStringList joined(const QList<QStringList> &rows);
+
+// Runs a menu command; `inspect` sees the modal screen it opened, which is then closed.
+// Returns the class name and caption of that screen (empty when none opened).
+QStringList runCommand(const QString &command, const std::function<void(QWidget *)> &inspect = {});
