@@ -2,6 +2,8 @@
 
 #include "app/frm_about.h"
 #include "app/frm_shuoming.h"
+#include "archive/frm_adddanga.h"
+#include "archive/frm_finddanga.h"
 #include "classes/frm_addclass.h"
 #include "classes/frm_findclass.h"
 #include "reports/frm_countchengj.h"
@@ -36,6 +38,8 @@ std::function<void()> commandAction(const QString &command)
         {"Mun_About", opens<frm_About>()},
         {"Mun_AddClass", opens<Frm_AddClass>()},
         {"Mun_FindClass", opens<Frm_FindClass>()},
+        {"Mun_AddDangA", opens<Frm_AddDangA>()},
+        {"Mun_FindDangA", opens<Frm_FindDangA>()},
         {"Mun_ClassCount", opens<Frm_CountClass>()},
         {"Mun_DandACount", opens<Frm_CountDangA>()},
         {"Mun_GreanCount", opens<Frm_CountGrean>()},

@@ -3,6 +3,9 @@
 #include "data/dialect.h"
 #include "data/schema.h"
 
+#include <QDate>
+#include <QRegularExpression>
+
 namespace query {
 
 namespace {
@@ -61,6 +64,66 @@ Query build(const QString &table, const QString &head, const Row &first, const R
             const QStringList &operators)
 {
     return combine(head, condition(table, first, operators), condition(table, second, operators), connector);
+}
+
+double leadingNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
+    const QRegularExpressionMatch match = number.match(text);
+    return match.hasMatch() ? match.captured(1).toDouble() : 0;
+}
+
+namespace {
+
+// The day the three texts name, each trimmed and all digits; an invalid date otherwise.
+// Years have four digits, as the stored dates are written.
+QDate dayOf(const Day &day)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,4}$"));
+    const QStringList parts{day.year.trimmed(), day.month.trimmed(), day.day.trimmed()};
+    for (const QString &part : parts) {
+        if (!digits.match(part).hasMatch())
+            return {};
+    }
+    const int year = parts.at(0).toInt();
+    if (year < 1000)
+        return {};
+    return QDate(year, parts.at(1).toInt(), parts.at(2).toInt());
+}
+
+} // namespace
+
+RangeQuery dateRange(const QString &head, const QStringList &dateFields, const DateRange &range)
+{
+    const auto order = [](const QString &first, const QString &last) {
+        const double a = leadingNumber(first);
+        const double b = leadingNumber(last);
+        return b < a ? -1 : (b == a ? 0 : 1);
+    };
+    const int years = order(range.first.year, range.last.year);
+    if (years < 0)
+        return {RangeProblem::YearOrder, {}};
+    const int months = order(range.first.month, range.last.month);
+    if (years == 0 && months < 0)
+        return {RangeProblem::MonthOrder, {}};
+    if (years == 0 && months == 0 && order(range.first.day, range.last.day) < 0)
+        return {RangeProblem::DayOrder, {}};
+    for (const QString &text : {range.first.year, range.first.month, range.first.day, range.last.year,
+                                range.last.month, range.last.day}) {
+        if (text.isEmpty())
+            return {RangeProblem::Incomplete, {}};
+    }
+    // The field name goes into the SQL text, so it must be one of the screen's date fields.
+    const QString field = range.field.trimmed();
+    if (!dateFields.contains(field))
+        return {RangeProblem::UnknownField, {}};
+    const QDate first = dayOf(range.first);
+    const QDate last = dayOf(range.last);
+    if (!first.isValid() || !last.isValid())
+        return {RangeProblem::InvalidDate, {}};
+    return {RangeProblem::None,
+            Statement(head).append(QStringLiteral("%1>=? and %1<= ?").arg(field),
+                                   {dialect::dateValue(first), dialect::dateValue(last)})};
 }
 
 } // namespace query

@@ -52,4 +52,45 @@ Query combine(const QString &head, const Condition &first, const Condition &seco
 Query build(const QString &table, const QString &head, const Row &first, const Row &second, Connector connector,
             const QStringList &operators = EqualsAndLike);
 
+// The date-range query: a date field and the first and last day of the range, each day as
+// the year, month and day texts the user chose or typed.
+struct Day
+{
+    QString year;
+    QString month;
+    QString day;
+};
+
+struct DateRange
+{
+    QString field;
+    Day first;
+    Day last;
+};
+
+enum class RangeProblem {
+    None,
+    YearOrder, // the last year lies before the first
+    MonthOrder, // same year, the last month before the first
+    DayOrder, // same year and month, the last day before the first
+    Incomplete, // one of the six texts is empty
+    UnknownField, // the date field is not one of the screen's date fields
+    InvalidDate, // a day that does not exist (2005-2-30) or a text that is no number
+};
+
+struct RangeQuery
+{
+    RangeProblem problem = RangeProblem::None;
+    Statement statement;
+};
+
+// The numeric value of a text as the order checks read it: its leading number after any
+// blanks; an empty or non-numeric text counts as 0.
+double leadingNumber(const QString &text);
+
+// The checks in this order: years, months, days (compared by their leading numbers), six
+// texts filled, the field (trimmed) one of `dateFields`, both days existing. Then
+// head + "<field>>=? and <field><= ?" with both days bound: the range includes both ends.
+RangeQuery dateRange(const QString &head, const QStringList &dateFields, const DateRange &range);
+
 } // namespace query

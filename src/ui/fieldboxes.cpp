@@ -4,6 +4,7 @@
 #include "ui/prompt.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 
 namespace ui {
@@ -53,8 +54,12 @@ QString FieldBoxes::text(const QString &field) const
 db::FieldValues FieldBoxes::values(const QStringList &fields) const
 {
     db::FieldValues result;
-    for (const QString &field : fields)
-        result.append({field, text(field)});
+    for (const QString &field : fields) {
+        if (const auto *picker = qobject_cast<const QDateEdit *>(box(field)))
+            result.append({field, dialect::dateValue(picker->date())});
+        else
+            result.append({field, text(field)});
+    }
     return result;
 }
 
@@ -62,14 +67,23 @@ void FieldBoxes::fill(const QSqlRecord &row)
 {
     for (const auto &[field, widget] : m_boxes) {
         const int column = row.indexOf(field);
+        if (auto *picker = qobject_cast<QDateEdit *>(widget)) {
+            // A row without a valid date leaves the picker where it was.
+            const QDate date = column < 0 ? QDate() : dialect::dateFromValue(row.value(column));
+            if (date.isValid())
+                picker->setDate(date);
+            continue;
+        }
         setBoxText(widget, column < 0 ? QString() : dialect::displayText(row.value(column)));
     }
 }
 
 void FieldBoxes::clear()
 {
-    for (const auto &[field, widget] : m_boxes)
-        setBoxText(widget, QString());
+    for (const auto &[field, widget] : m_boxes) {
+        if (!qobject_cast<QDateEdit *>(widget)) // pickers keep their dates
+            setBoxText(widget, QString());
+    }
 }
 
 } // namespace ui

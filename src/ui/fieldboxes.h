@@ -20,7 +20,8 @@ void setBoxText(QWidget *box, const QString &text);
 // `message` (application title, no icon) and returns false.
 bool requireFilled(const QList<QWidget *> &boxes, const QString &message);
 
-// The input boxes of a screen, each named by the field it edits.
+// The input boxes of a screen, each named by the field it edits: text boxes, combo boxes
+// and date pickers (a picker gives its date, and keeps it when the boxes are emptied).
 class FieldBoxes
 {
 public:

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "data/sql.h"
+#include "ui/fieldboxes.h"
+#include "ui/screen.h"
+
+#include <memory>
+
+namespace Ui {
+class Frm_UpdateDangA;
+}
+
+// Modification screen of the student archive: shows the rows of QuerySql and lets an
+// administrator change the record of a student number.
+class Frm_UpdateDangA : public ui::Screen
+{
+    Q_OBJECT
+public:
+    explicit Frm_UpdateDangA(QWidget *parent = nullptr);
+    ~Frm_UpdateDangA() override;
+
+private:
+    void modifyStudent();
+    db::FieldValues changes() const;
+    void back();
+
+    std::unique_ptr<Ui::Frm_UpdateDangA> m_ui;
+    ui::FieldBoxes m_boxes;
+};

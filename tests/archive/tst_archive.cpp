@@ -1,0 +1,729 @@
+#include "app/session.h"
+#include "archive/frm_adddanga.h"
+#include "archive/frm_finddanga.h"
+#include "archive/frm_updatedanga.h"
+#include "data/schema.h"
+#include "support/fakeprompter.h"
+#include "support/screendriver.h"
+#include "support/testdb.h"
+#include "ui/recordgrid.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using ui::Answer;
+using ui::Prompt;
+Q_DECLARE_METATYPE(ui::Answer)
+
+namespace {
+
+const QString Archive = QStringLiteral("学生档案");
+const QString Stored = QStringLiteral("select 学号, 姓名, 年级, 专业, 性别, 出生年月, 民族, 籍贯, 政治面貌, 家庭地址, "
+                                      "邮政编码, 联系电话, 入学时间, 备注 from 学生档案 order by id");
+const QString NotFilled = QStringLiteral("学生档案资料不能为空,请填写！");
+const QString DeleteNotFilled = QStringLiteral("请填写要删除学生档案的资料！");
+const QString Head = QStringLiteral("select * from 学生档案 where ");
+const QString Info = QStringLiteral("信息提示");
+
+// The entry screen's twelve text inputs in the order the boxes are copied and emptied.
+const QStringList EntryBoxes{"Text1", "Text2", "Text3", "Text4", "Combo2", "Text7",
+                             "Text8", "Combo1", "Text9", "Text10", "Text11", "Text12"};
+// The modification screen's, with the remark in Text13.
+const QStringList ModifyBoxes{"Text1", "Text2", "Text3", "Text4", "Combo2", "Text7",
+                              "Text8", "Combo1", "Text9", "Text10", "Text11", "Text13"};
+
+// A student row in stored field order; the dates as ISO text.
+QStringList student(const QString &number, const QString &name, const QString &born = "1986-03-04",
+                    const QString &remark = " ")
+{
+    return {number, name, "2004", "计算机", "男", born, "汉", "浙江", "团员", "杭州市文一路", "310000",
+            "0571-88888888", "2004-09-01", remark};
+}
+
+qint64 addStudent(TestDb &db, const QStringList &row)
+{
+    const QStringList fields = schema::fieldsOf(Archive);
+    db::FieldValues values;
+    for (int i = 0; i < fields.size(); ++i)
+        values.append({fields.at(i), row.value(i)});
+    return db.insert(Archive, values);
+}
+
+// A row as entered with an untouched enrolment picker.
+QStringList entered(QStringList row)
+{
+    row[12] = "2004-05-11";
+    return row;
+}
+
+// The twelve texts of a row, as the boxes take them (the dates left out).
+QStringList textsOf(const QStringList &row)
+{
+    QStringList texts = row;
+    texts.removeAt(12);
+    texts.removeAt(5);
+    return texts;
+}
+
+void typeInto(QWidget *screen, const QStringList &boxes, const QStringList &texts)
+{
+    for (int i = 0; i < texts.size(); ++i)
+        type(screen, boxes.at(i), texts.at(i));
+}
+
+QStringList boxTexts(QWidget *screen, const QStringList &boxes)
+{
+    QStringList texts;
+    for (const QString &box : boxes)
+        texts << textOf(screen, box);
+    return texts;
+}
+
+RecordGrid *gridOf(QWidget *screen)
+{
+    return control<RecordGrid>(screen, "DataGrid1");
+}
+
+// The 学号/姓名 of every row a grid shows.
+QStringList shownStudents(QWidget *screen)
+{
+    QStringList keys;
+    for (const QString &row : shownRows(gridOf(screen)))
+        keys << row.section('|', 0, 1);
+    return keys;
+}
+
+QStringList storedStudents(const TestDb &db)
+{
+    QStringList keys;
+    for (const QStringList &row : db.rows(Stored))
+        keys << row.at(0) + '|' + row.at(1);
+    keys.sort();
+    return keys;
+}
+
+// Chooses a mode, fills the range boxes (field, first y/m/d, last y/m/d) and presses "查询".
+void runRange(QWidget *screen, const QStringList &range)
+{
+    press(screen, "Option4");
+    for (int i = 0; i < range.size(); ++i)
+        type(screen, QStringLiteral("Combo%1").arg(5 + i), range.at(i));
+    press(screen, "Command1");
+}
+
+const Prompt Question{QStringLiteral("您确定要删除吗？"), "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes};
+const Prompt ModifyQuestion{QStringLiteral("您确定要修改吗？"), "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes};
+
+} // namespace
+
+class TestArchive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void screensAsLaidOut_data();
+    void screensAsLaidOut();
+
+    // entry screen
+    void addStoresWhatWasTyped_data();
+    void addStoresWhatWasTyped();
+    void duplicateIsNumberAndNameTrimmed_data();
+    void duplicateIsNumberAndNameTrimmed();
+    void requiredInputs_data();
+    void requiredInputs();
+    void clickCopiesTheRowAndEnablesDelete();
+    void deleteActsOnTheClickedRow_data();
+    void deleteActsOnTheClickedRow();
+
+    // query screen
+    void conditionQuery_data();
+    void conditionQuery();
+    void dateRangeStatement_data();
+    void dateRangeStatement();
+    void dateRangeRefusals_data();
+    void dateRangeRefusals();
+    void rangeIncludesBothDays();
+
+    // modification screen
+    void modifyRewritesTheClickedRecord();
+    void modifyRefusals_data();
+    void modifyRefusals();
+    void modifyAnsweredNoResets();
+    void menuCommandsOpenTheScreens();
+};
+
+// --- layout ---------------------------------------------------------------------------------
+
+void TestArchive::screensAsLaidOut_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QStringList>("tabOrder");
+    QTest::addColumn<QStringList>("fonts"); // control=points
+
+    QTest::newRow("entry") << "Frm_AddDangA" << "学生档案增加" << QSize(684, 472)
+        << QStringList{"Text1", "Text2", "Text3", "Text4", "Text7", "Text8", "Combo1", "Text9", "Text10", "Text11",
+                       "Text12", "DataGrid1", "Command1", "Command2", "Command3", "Combo2", "DTPicker2", "DTPicker3"}
+        << QStringList{"Label1=10.5", "Text11=10.5", "Combo1=10.5", "Combo2=12", "DataGrid1=9", "Text12=9",
+                       "Command1=10.5"};
+    QTest::newRow("modification") << "Frm_UpdateDangA" << "学生档案修改" << QSize(691, 473)
+        << QStringList{"Text1", "Text2", "Text3", "Text4", "Text7", "Text8", "Combo1", "Text9", "Text10", "Text11",
+                       "Text13", "DataGrid1", "Command1", "Command2", "Combo2", "Command3", "DTPicker1", "DTPicker2"}
+        << QStringList{"Text1=10.5", "DTPicker1=10.5", "Combo1=12", "Combo2=12", "DataGrid1=9", "Text13=9"};
+    QTest::newRow("query") << "Frm_FindDangA" << "学生档案查询" << QSize(658, 373)
+        << QStringList{"Command1", "Command3", "Combo1", "Combo2", "Text1", "Combo3", "Combo4", "Text2", "Option1",
+                       "Option2", "Option3", "Option4", "Combo5", "Combo6", "Combo7", "Combo8", "Combo9", "Combo10",
+                       "Combo11"}
+        << QStringList{"Option1=10.5", "Combo5=12", "Combo11=12", "Text2=10.5"};
+}
+
+void TestArchive::screensAsLaidOut()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, title);
+    QFETCH(QSize, client);
+    QFETCH(QStringList, tabOrder);
+    QFETCH(QStringList, fonts);
+    TestDb db;
+    FakePrompter prompter;
+    addStudent(db, student("2004002", "李四"));
+    addStudent(db, student("2004001", "张三"));
+    session::QuerySql = Statement(Head + "学号 = ?", {"2004002"});
+    std::unique_ptr<QDialog> form;
+    if (screen == "Frm_AddDangA")
+        form = std::make_unique<Frm_AddDangA>();
+    else if (screen == "Frm_UpdateDangA")
+        form = std::make_unique<Frm_UpdateDangA>();
+    else
+        form = std::make_unique<Frm_FindDangA>();
+    showActive(*form);
+
+    QCOMPARE(form->objectName(), screen);
+    QCOMPARE(form->windowTitle(), title);
+    QCOMPARE(form->size(), client);
+    QCOMPARE(tabChain(form.get(), tabOrder), tabOrder);
+    for (const QString &font : fonts) {
+        const QFont shown = control(form.get(), font.section('=', 0, 0))->font();
+        QCOMPARE(shown.family(), QStringLiteral("宋体"));
+        QCOMPARE(shown.pointSizeF(), font.section('=', 1).toDouble());
+    }
+    // Every input starts empty and the pickers at 11 May 2004.
+    for (QLineEdit *edit : form->findChildren<QLineEdit *>())
+        QVERIFY2(edit->text().isEmpty() || edit->parent()->inherits("QDateEdit"), qPrintable(edit->objectName()));
+    for (QDateEdit *picker : form->findChildren<QDateEdit *>())
+        QCOMPARE(picker->date(), QDate(2004, 5, 11));
+
+    if (screen == "Frm_FindDangA") {
+        QCOMPARE(focusName(*form), QString("Command1"));
+        QCOMPARE(comboItems(control<QComboBox>(form.get(), "Combo1")),
+                 QStringList({"学号", "姓名", "年级", "专业", "性别", "民族", "籍贯", "政治面貌", "邮政编码", "联系电话"}));
+        QCOMPARE(comboItems(control<QComboBox>(form.get(), "Combo4")), QStringList{"="});
+        QCOMPARE(comboItems(control<QComboBox>(form.get(), "Combo5")), QStringList({"出生年月", "入学时间"}));
+        const QStringList years = comboItems(control<QComboBox>(form.get(), "Combo9"));
+        QCOMPARE(years.size(), 33);
+        QCOMPARE(years.first() + years.last(), QString("19782010"));
+        QCOMPARE(comboItems(control<QComboBox>(form.get(), "Combo10")).size(), 12);
+        QCOMPARE(comboItems(control<QComboBox>(form.get(), "Combo11")).last(), QString("31"));
+        QCOMPARE(control<QAbstractButton>(form.get(), "Option3")->font().bold(), true);
+        press(form.get(), "Command3");
+    } else {
+        QCOMPARE(comboItems(control<QComboBox>(form.get(), "Combo2")), QStringList({"男", "女"}));
+        QCOMPARE(comboItems(control<QComboBox>(form.get(), "Combo1")), QStringList({"团员", "党员", "无"}));
+        QCOMPARE(gridOf(form.get())->fieldNames(), schema::fieldsOf(Archive));
+        const bool entry = screen == "Frm_AddDangA";
+        QCOMPARE(shownStudents(form.get()),
+                 entry ? QStringList({"2004001|张三", "2004002|李四"}) : QStringList{"2004002|李四"});
+        if (entry) {
+            QVERIFY(control<QPushButton>(form.get(), "Command1")->isEnabled());
+            QVERIFY(!control<QPushButton>(form.get(), "Command2")->isEnabled());
+        }
+        press(form.get(), entry ? "Command3" : "Command2");
+    }
+    QVERIFY(!form->isVisible());
+    QVERIFY(prompter.shown().isEmpty());
+}
+
+// --- entry screen ---------------------------------------------------------------------------
+
+void TestArchive::addStoresWhatWasTyped_data()
+{
+    QTest::addColumn<QStringList>("typed"); // the twelve boxes
+    QTest::addColumn<QStringList>("stored"); // the fourteen fields
+
+    const QStringList plain = textsOf(student("2004001", "张三"));
+    QStringList emptyRemark = plain;
+    emptyRemark[11] = "";
+    QTest::newRow("untouched pickers, empty remark") << emptyRemark << entered(student("2004001", "张三", "2004-05-11", " "));
+    QStringList typedLists = plain;
+    typedLists[4] = "未知";
+    typedLists[7] = "群众";
+    QStringList storedLists = entered(student("2004001", "张三", "2004-05-11", " "));
+    storedLists[4] = "未知";
+    storedLists[8] = "群众";
+    storedLists[13] = plain[11];
+    QTest::newRow("list boxes keep what was typed") << typedLists << storedLists;
+    QStringList blanks = plain;
+    blanks[0] = " 2004001 ";
+    blanks[11] = "   ";
+    QStringList storedBlanks = entered(student(" 2004001 ", "张三", "2004-05-11", "   "));
+    QTest::newRow("blanks stored as typed") << blanks << storedBlanks;
+    QStringList quotes = plain;
+    quotes[1] = "O'Brien";
+    quotes[8] = "'; drop table 学生档案; --";
+    QStringList storedQuotes = entered(student("2004001", "O'Brien", "2004-05-11", " "));
+    storedQuotes[9] = quotes[8];
+    storedQuotes[13] = plain[11];
+    QTest::newRow("quotes as typed") << quotes << storedQuotes;
+}
+
+void TestArchive::addStoresWhatWasTyped()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, stored);
+    TestDb db;
+    FakePrompter prompter;
+    addStudent(db, student("2004009", "王五"));
+    Frm_AddDangA screen;
+    showActive(screen);
+    typeInto(&screen, EntryBoxes, typed);
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(), QList<Prompt>({{"添加成功!"}}));
+    QCOMPARE(db.rows(Stored).last(), stored);
+    // Listed in number order (before 2004009), the boxes emptied.
+    QCOMPARE(shownRows(gridOf(&screen)).first(), stored.join('|'));
+    QCOMPARE(shownRows(gridOf(&screen)).size(), 2);
+    QCOMPARE(boxTexts(&screen, EntryBoxes), QStringList(12, QString()));
+    QVERIFY(!control<QPushButton>(&screen, "Command2")->isEnabled());
+}
+
+void TestArchive::duplicateIsNumberAndNameTrimmed_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("same pair") << "2004001" << "张三" << true;
+    QTest::newRow("pair typed with blanks") << "2004001 " << " 张三" << true;
+    QTest::newRow("same number, other name") << "2004001" << "张四" << false;
+    QTest::newRow("same name, other number") << "2004002" << "张三" << false;
+}
+
+void TestArchive::duplicateIsNumberAndNameTrimmed()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    TestDb db;
+    FakePrompter prompter;
+    addStudent(db, student("2004001", "张三"));
+    Frm_AddDangA screen;
+    showActive(screen);
+    QStringList typed = textsOf(student(number, name));
+    typeInto(&screen, EntryBoxes, typed);
+    press(&screen, "Command1");
+
+    if (refused) {
+        QCOMPARE(prompter.shown(), QList<Prompt>({{"该学生档案已经存在，请重新输入！"}}));
+        QCOMPARE(db.count(Archive), 1);
+        QCOMPARE(boxTexts(&screen, EntryBoxes), typed);
+        QCOMPARE(focusName(screen), QString("Text1"));
+    } else {
+        QCOMPARE(prompter.shown(), QList<Prompt>({{"添加成功!"}}));
+        QCOMPARE(db.count(Archive), 2);
+    }
+}
+
+void TestArchive::requiredInputs_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("blank");
+    QTest::addColumn<QString>("message");
+
+    for (int box = 0; box < 11; ++box) {
+        QTest::addRow("增加, %s", qPrintable(EntryBoxes.at(box))) << "Command1" << box << NotFilled;
+        QTest::addRow("删除, %s", qPrintable(EntryBoxes.at(box))) << "Command2" << box << DeleteNotFilled;
+    }
+}
+
+void TestArchive::requiredInputs()
+{
+    QFETCH(QString, button);
+    QFETCH(int, blank);
+    QFETCH(QString, message);
+    TestDb db;
+    FakePrompter prompter;
+    addStudent(db, student("2004001", "张三"));
+    Frm_AddDangA screen;
+    showActive(screen);
+    clickRow(gridOf(&screen), 0); // enables "删除" and fills every box
+    type(&screen, EntryBoxes.at(blank), "  ");
+    type(&screen, "Text12", "");
+    const QStringList before = boxTexts(&screen, EntryBoxes);
+    press(&screen, button);
+
+    QCOMPARE(prompter.shown(), QList<Prompt>({{message}}));
+    QCOMPARE(db.rows(Stored), QList<QStringList>({student("2004001", "张三")}));
+    QCOMPARE(boxTexts(&screen, EntryBoxes), before);
+}
+
+void TestArchive::clickCopiesTheRowAndEnablesDelete()
+{
+    TestDb db;
+    FakePrompter prompter;
+    const QStringList row = student("2004001", "张三", "1985-01-02", " ");
+    addStudent(db, row);
+    Frm_AddDangA screen;
+    showActive(screen);
+    clickRow(gridOf(&screen), 0);
+
+    QCOMPARE(boxTexts(&screen, EntryBoxes), textsOf(row));
+    // The dates are not copied; the pickers keep theirs.
+    QCOMPARE(control<QDateEdit>(&screen, "DTPicker2")->date(), QDate(2004, 5, 11));
+    QVERIFY(control<QPushButton>(&screen, "Command2")->isEnabled());
+
+    // Deleted after No: the boxes are emptied, "删除" stays enabled and asks for the inputs.
+    prompter.script({Answer::No});
+    press(&screen, "Command2");
+    QCOMPARE(prompter.shown(), QList<Prompt>({Question}));
+    QCOMPARE(db.count(Archive), 1);
+    QCOMPARE(boxTexts(&screen, EntryBoxes), QStringList(12, QString()));
+    QVERIFY(control<QPushButton>(&screen, "Command2")->isEnabled());
+    press(&screen, "Command2");
+    QCOMPARE(prompter.last(), Prompt{DeleteNotFilled});
+}
+
+void TestArchive::deleteActsOnTheClickedRow_data()
+{
+    QTest::addColumn<int>("clicked"); // grid row; -1: none since the last refresh
+    QTest::addColumn<QString>("number"); // typed over the copied number; null: as copied
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QStringList>("remaining");
+
+    // Grid order: 2004001 张三, 2004001 张四, 2004002 李四.
+    const QString question = Question.text;
+    QTest::newRow("second of one number") << 1 << QString() << question << QStringList{"2004001|张三", "2004002|李四"};
+    QTest::newRow("first of one number") << 0 << QString() << question << QStringList{"2004001|张四", "2004002|李四"};
+    QTest::newRow("several, none clicked") << -1 << "2004001" << "有多条记录符合条件，请先在表格中选择要操作的记录！"
+                                           << QStringList{"2004001|张三", "2004001|张四", "2004002|李四"};
+    QTest::newRow("one row of the typed number") << -1 << "2004002" << question
+                                                 << QStringList{"2004001|张三", "2004001|张四"};
+    QTest::newRow("number not trimmed") << -1 << "2004002 " << "没有找到要删除的记录！"
+                                        << QStringList{"2004001|张三", "2004001|张四", "2004002|李四"};
+}
+
+void TestArchive::deleteActsOnTheClickedRow()
+{
+    QFETCH(int, clicked);
+    QFETCH(QString, number);
+    QFETCH(QString, prompt);
+    QFETCH(QStringList, remaining);
+    TestDb db;
+    FakePrompter prompter;
+    addStudent(db, student("2004002", "李四"));
+    addStudent(db, student("2004001", "张三"));
+    addStudent(db, student("2004001", "张四"));
+    Frm_AddDangA screen;
+    showActive(screen);
+    clickRow(gridOf(&screen), clicked >= 0 ? clicked : 2);
+    if (clicked < 0) {
+        // The list shown afresh since the click: no row is chosen, the boxes are typed.
+        prompter.script({Answer::No});
+        press(&screen, "Command2");
+        prompter.clear();
+        typeInto(&screen, EntryBoxes, textsOf(student("", "某")));
+    }
+    if (!number.isNull())
+        type(&screen, "Text1", number);
+    prompter.script({Answer::Yes});
+    press(&screen, "Command2");
+
+    QCOMPARE(prompter.texts(), QStringList{prompt});
+    QCOMPARE(storedStudents(db), remaining);
+    QCOMPARE(shownStudents(&screen).size(), remaining.size());
+}
+
+// --- query screen ---------------------------------------------------------------------------
+
+void TestArchive::conditionQuery_data()
+{
+    QTest::addColumn<QStringList>("rows"); // field, operator, value of both rows, then AND/OR/""
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");
+
+    QTest::newRow("学号 = 101") << QStringList{"学号", "=", "101", "", "", "", ""} << Head + "学号 = ?"
+                                << QVariantList{"101"};
+    QTest::newRow("= and like, OR") << QStringList{"年级", "=", " 2004 ", "专业", "like", "计算机", "OR"}
+                                    << Head + "年级 = ? or instr(专业, ?) <> 0 " << QVariantList{"2004", "计算机"};
+    QTest::newRow("only row 2, AND") << QStringList{"", "", "", "姓名", "=", "张三", "AND"} << Head + "姓名 = ?"
+                                     << QVariantList{"张三"};
+}
+
+void TestArchive::conditionQuery()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    FakePrompter prompter;
+    session::QuerySql = {};
+    Frm_FindDangA screen;
+    showActive(screen);
+    press(&screen, "Option1");
+    const QStringList boxes{"Combo1", "Combo2", "Text1", "Combo3", "Combo4", "Text2"};
+    for (int i = 0; i < boxes.size(); ++i)
+        type(&screen, boxes.at(i), rows.at(i));
+    if (!rows.last().isEmpty())
+        press(&screen, rows.last() == "AND" ? "Option2" : "Option3");
+    press(&screen, "Command1");
+
+    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
+    QCOMPARE(session::QuerySql, Statement(sql, values));
+    QVERIFY(!screen.isVisible());
+    QVERIFY(screen.takeNext());
+}
+
+void TestArchive::dateRangeStatement_data()
+{
+    QTest::addColumn<QStringList>("range");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");
+
+    QTest::newRow("birth dates") << QStringList{"出生年月", "1985", "9", "1", "1986", "8", "31"}
+                                 << Head + "出生年月>=? and 出生年月<= ?" << QVariantList{"1985-09-01", "1986-08-31"};
+    QTest::newRow("one day, blanks trimmed") << QStringList{" 入学时间 ", "2004", " 9", "1 ", "2004", "9", "1"}
+                                             << Head + "入学时间>=? and 入学时间<= ?"
+                                             << QVariantList{"2004-09-01", "2004-09-01"};
+    QTest::newRow("year outside the list") << QStringList{"出生年月", "1950", "1", "1", "2020", "12", "31"}
+                                           << Head + "出生年月>=? and 出生年月<= ?"
+                                           << QVariantList{"1950-01-01", "2020-12-31"};
+}
+
+void TestArchive::dateRangeStatement()
+{
+    QFETCH(QStringList, range);
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    FakePrompter prompter;
+    Frm_FindDangA screen;
+    showActive(screen);
+    // Condition boxes filled too: the mode decides which are read.
+    type(&screen, "Combo1", "学号");
+    type(&screen, "Combo2", "=");
+    runRange(&screen, range);
+
+    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
+    QCOMPARE(session::QuerySql, Statement(sql, values));
+}
+
+void TestArchive::dateRangeRefusals_data()
+{
+    QTest::addColumn<QStringList>("range"); // empty: no mode chosen
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("focus");
+
+    const int exclamation = int(ui::Icon::Exclamation);
+    const int none = int(ui::Icon::None);
+    const QString warning = QStringLiteral("警告");
+    QTest::newRow("no mode") << QStringList() << "请选择查询方式！" << warning << none << "Command1";
+    QTest::newRow("last year before first") << QStringList{"出生年月", "1986", "1", "1", "1985", "12", "31"}
+                                            << "请正确选择年份！" << Info << exclamation << "Combo6";
+    QTest::newRow("last year empty") << QStringList{"出生年月", "1985", "1", "1", "", "1", "1"} << "请正确选择年份！"
+                                     << Info << exclamation << "Combo6";
+    QTest::newRow("last month before first") << QStringList{"出生年月", "1985", "9", "1", "1985", "8", "31"}
+                                             << "请正确选择月份！" << Info << exclamation << "Combo7";
+    QTest::newRow("months read as numbers") << QStringList{"出生年月", "1985", "10", "1", "1985", "9", "1"}
+                                            << "请正确选择月份！" << Info << exclamation << "Combo7";
+    QTest::newRow("last day before first") << QStringList{"出生年月", "1985", "9", "2", "1985", "9", "1"}
+                                           << "请正确选择日期！" << Info << exclamation << "Combo8";
+    // The order checks come first: an empty first year counts as 0 and passes them.
+    QTest::newRow("first year empty") << QStringList{"出生年月", "", "9", "1", "1985", "9", "1"} << "请输入完整的日期"
+                                      << warning << none << "Command1";
+    QTest::newRow("all six empty") << QStringList{"出生年月", "", "", "", "", "", ""} << "请输入完整的日期" << warning
+                                   << none << "Command1";
+    QTest::newRow("no date field") << QStringList{"", "1985", "1", "1", "1986", "1", "1"}
+                                   << "查询类别不存在，请重新选择！" << warning << none << "Command1";
+    QTest::newRow("a field that is no date") << QStringList{"姓名", "1985", "1", "1", "1986", "1", "1"}
+                                             << "查询类别不存在，请重新选择！" << warning << none << "Command1";
+    QTest::newRow("30 February") << QStringList{"出生年月", "2005", "2", "1", "2005", "2", "30"} << "请输入有效的日期！"
+                                 << Info << exclamation << "Combo6";
+    QTest::newRow("text that is no number") << QStringList{"出生年月", "1985", "一", "1", "1986", "1", "1"}
+                                            << "请输入有效的日期！" << Info << exclamation << "Combo6";
+}
+
+void TestArchive::dateRangeRefusals()
+{
+    QFETCH(QStringList, range);
+    QFETCH(QString, message);
+    QFETCH(QString, title);
+    QFETCH(int, icon);
+    QFETCH(QString, focus);
+    FakePrompter prompter;
+    const Statement before(Head + "学号 = ?", {"earlier"});
+    session::QuerySql = before;
+    Frm_FindDangA screen;
+    showActive(screen);
+    if (range.isEmpty())
+        press(&screen, "Command1");
+    else
+        runRange(&screen, range);
+
+    QCOMPARE(prompter.shown(), QList<Prompt>({{message, title, ui::Buttons::Ok, ui::Icon(icon)}}));
+    QCOMPARE(session::QuerySql, before);
+    QVERIFY(screen.isVisible());
+    if (focus != "Command1")
+        QCOMPARE(focusName(screen), focus);
+}
+
+void TestArchive::rangeIncludesBothDays()
+{
+    TestDb db;
+    FakePrompter prompter;
+    for (const char *born : {"1985-08-31", "1985-09-01", "1986-02-14", "1986-08-31", "1986-09-01"})
+        addStudent(db, student(QString("S") + born, "某", born));
+    ui::Screen::Factory next;
+    {
+        Frm_FindDangA query;
+        showActive(query);
+        runRange(&query, {"出生年月", "1985", "9", "1", "1986", "8", "31"});
+        next = query.takeNext();
+    }
+    QVERIFY(next);
+    std::unique_ptr<QDialog> modification(next());
+    QVERIFY(qobject_cast<Frm_UpdateDangA *>(modification.get()));
+    showActive(*modification);
+    QStringList numbers;
+    for (const QString &key : shownStudents(modification.get()))
+        numbers << key.section('|', 0, 0);
+    numbers.sort();
+    QCOMPARE(numbers, QStringList({"S1985-09-01", "S1986-02-14", "S1986-08-31"}));
+    QVERIFY(prompter.shown().isEmpty());
+}
+
+// --- modification screen --------------------------------------------------------------------
+
+void TestArchive::modifyRewritesTheClickedRecord()
+{
+    TestDb db;
+    FakePrompter prompter;
+    session::AdminFlag = 1;
+    addStudent(db, student("2004001", "张三", "1985-01-02", "旧备注"));
+    addStudent(db, student("2004001", "张四", "1985-03-04", "旧备注"));
+    addStudent(db, student("2004002", "李四"));
+    session::QuerySql = Statement(Head + "学号 = ?", {"2004001"});
+    Frm_UpdateDangA screen;
+    showActive(screen);
+    QCOMPARE(shownStudents(&screen), QStringList({"2004001|张三", "2004001|张四"}));
+
+    // The click copies the whole row, dates included.
+    clickRow(gridOf(&screen), 1);
+    QCOMPARE(boxTexts(&screen, ModifyBoxes), textsOf(student("2004001", "张四", "", "旧备注")));
+    QCOMPARE(control<QDateEdit>(&screen, "DTPicker1")->date(), QDate(1985, 3, 4));
+    QCOMPARE(control<QDateEdit>(&screen, "DTPicker2")->date(), QDate(2004, 9, 1));
+
+    type(&screen, "Text2", "张思");
+    type(&screen, "Text4", "");
+    control<QDateEdit>(&screen, "DTPicker1")->setDate(QDate(1985, 3, 5));
+    control<QDateEdit>(&screen, "DTPicker2")->setDate(QDate(2004, 9, 2));
+    type(&screen, "Text13", "转专业");
+    prompter.script({Answer::Yes});
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(), QList<Prompt>({ModifyQuestion}));
+    QStringList changed = student("2004001", "张思", "1985-03-05", "转专业");
+    changed[3] = "";
+    changed[12] = "2004-09-02";
+    QCOMPARE(db.rows(Stored), QList<QStringList>({student("2004001", "张三", "1985-01-02", "旧备注"), changed,
+                                                  student("2004002", "李四")}));
+    // The grid lists every record; the boxes are empty.
+    QCOMPARE(shownStudents(&screen), QStringList({"2004001|张三", "2004001|张思", "2004002|李四"}));
+    QCOMPARE(boxTexts(&screen, ModifyBoxes), QStringList(12, QString()));
+
+    // An empty remark box keeps the stored remark.
+    clickRow(gridOf(&screen), 2);
+    type(&screen, "Text13", "");
+    prompter.script({Answer::Yes});
+    press(&screen, "Command1");
+    QCOMPARE(db.rows(Stored).last().last(), QString(" "));
+}
+
+void TestArchive::modifyRefusals_data()
+{
+    QTest::addColumn<int>("adminFlag");
+    QTest::addColumn<QStringList>("typed"); // Text1, Text2, Combo2
+    QTest::addColumn<Prompt>("prompt");
+
+    const QStringList filled{"2004001", "张三", "男"};
+    const Prompt notFilled{QStringLiteral("请填写要修改学生档案资料的内容！")};
+    QTest::newRow("ordinary user") << 0 << filled
+                                   << Prompt{"对不起，您没有这个权限！", "提示", ui::Buttons::Ok, ui::Icon::Exclamation};
+    QTest::newRow("number blank") << 1 << QStringList{" ", "张三", "男"} << notFilled;
+    QTest::newRow("name empty") << 1 << QStringList{"2004001", "", "男"} << notFilled;
+    QTest::newRow("sex empty") << 1 << QStringList{"2004001", "张三", ""} << notFilled;
+    QTest::newRow("number typed with a blank") << 1 << QStringList{"2004001 ", "张三", "男"}
+                                               << Prompt{"没有找到要修改的记录！"};
+}
+
+void TestArchive::modifyRefusals()
+{
+    QFETCH(int, adminFlag);
+    QFETCH(QStringList, typed);
+    QFETCH(Prompt, prompt);
+    TestDb db;
+    FakePrompter prompter;
+    session::AdminFlag = qint16(adminFlag);
+    addStudent(db, student("2004001", "张三"));
+    session::QuerySql = Statement(Head + "学号 = ?", {"2004001"});
+    Frm_UpdateDangA screen;
+    showActive(screen);
+    typeInto(&screen, {"Text1", "Text2", "Combo2"}, typed);
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(), QList<Prompt>({prompt}));
+    QCOMPARE(db.rows(Stored), QList<QStringList>({student("2004001", "张三")}));
+    QCOMPARE(boxTexts(&screen, {"Text1", "Text2", "Combo2"}), typed);
+    session::AdminFlag = 0;
+}
+
+void TestArchive::modifyAnsweredNoResets()
+{
+    TestDb db;
+    FakePrompter prompter;
+    session::AdminFlag = 1;
+    addStudent(db, student("2004001", "张三"));
+    addStudent(db, student("2004002", "李四"));
+    session::QuerySql = Statement(Head + "学号 = ?", {"2004001"});
+    Frm_UpdateDangA screen;
+    showActive(screen);
+    typeInto(&screen, {"Text1", "Text2", "Combo2"}, {"2004001", "张", "女"});
+    prompter.script({Answer::No});
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(), QList<Prompt>({ModifyQuestion}));
+    QCOMPARE(db.rows(Stored), QList<QStringList>({student("2004001", "张三"), student("2004002", "李四")}));
+    QCOMPARE(shownStudents(&screen), QStringList({"2004001|张三", "2004002|李四"}));
+    QCOMPARE(boxTexts(&screen, ModifyBoxes), QStringList(12, QString()));
+
+    // "返回" hands over to a fresh query screen.
+    press(&screen, "Command3");
+    QVERIFY(!screen.isVisible());
+    const ui::Screen::Factory next = screen.takeNext();
+    QVERIFY(next);
+    std::unique_ptr<QDialog> query(next());
+    QCOMPARE(query->objectName(), QString("Frm_FindDangA"));
+    session::AdminFlag = 0;
+}
+
+void TestArchive::menuCommandsOpenTheScreens()
+{
+    TestDb db;
+    QCOMPARE(runCommand("Mun_AddDangA"), QStringList({"Frm_AddDangA", "学生档案增加"}));
+    QCOMPARE(runCommand("Mun_FindDangA"), QStringList({"Frm_FindDangA", "学生档案查询"}));
+}
+
+QTEST_MAIN(TestArchive)
+#include "tst_archive.moc"
