@@ -6,6 +6,7 @@
 //
 // Run it under QT_QPA_PLATFORM=offscreen on a machine without a display.
 
+#include "benchsupport.h"
 #include "classes/frm_addclass.h"
 #include "data/database.h"
 #include "data/schema.h"
@@ -21,81 +22,12 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-extern char **environ;
+using namespace bench;
 
 namespace {
 
 const QString ListSql = QStringLiteral("select * from 班级表 order by 年级");
-
-double statusMiB(const QByteArray &key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// Peak resident memory of this process since the last reset, in MiB.
-double peakMiB()
-{
-    return statusMiB("VmHWM:");
-}
-
-void resetPeak()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5"); // resets VmHWM to the current resident size
-}
-
-struct Run
-{
-    double ms = -1;
-    double peakMiB = -1;
-};
-
-// sqlite3 FILE SQL > /dev/null: wall time, and its peak memory as /usr/bin/time reports it
-// (the child of a process started from here would count this process's memory as its own).
-Run sqlite3Select(const QString &file)
-{
-    const QString timeTool = QStringLiteral("/usr/bin/time");
-    const bool measureMemory = QFile::exists(timeTool);
-    QTemporaryDir dir;
-    const QByteArray report = dir.filePath(QStringLiteral("memory")).toLocal8Bit();
-    const QByteArray path = file.toLocal8Bit();
-    const QByteArray sql = ListSql.toUtf8();
-    QList<const char *> argv;
-    if (measureMemory)
-        argv << "/usr/bin/time" << "-f" << "%M" << "-o" << report.constData();
-    argv << "sqlite3" << path.constData() << sql.constData() << nullptr;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv.first(), &actions, nullptr, const_cast<char **>(argv.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
-        return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Run run{double(timer.nsecsElapsed()) / 1e6, -1};
-    QFile memory(QString::fromLocal8Bit(report));
-    if (measureMemory && memory.open(QIODevice::ReadOnly))
-        run.peakMiB = memory.readAll().trimmed().split('\n').last().toDouble() / 1024.0;
-    return run;
-}
 
 void fillClasses(int rows)
 {
@@ -119,30 +51,6 @@ double firstRowsMs(Frm_AddClass *&screen)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// Every row through the grid's model, every cell read as the grid reads it to paint.
-Run fetchEveryRow(RecordGrid *grid)
-{
-    auto *model = qobject_cast<PagedQueryModel *>(grid->model());
-    resetPeak();
-    QElapsedTimer timer;
-    timer.start();
-    qint64 characters = 0;
-    int row = 0;
-    for (;;) {
-        for (; row < model->rowCount(); ++row) {
-            for (int column = 0; column < model->columnCount(); ++column)
-                characters += model->index(row, column).data().toString().size();
-        }
-        if (!model->canFetchMore())
-            break;
-        model->fetchMore();
-    }
-    const Run run{double(timer.nsecsElapsed()) / 1e6, peakMiB()};
-    if (characters == 0)
-        std::printf("(no rows read)\n");
-    return run;
-}
-
 // Scrolling the grid itself to the end, page after page, painting as it goes.
 Run scrollToEnd(RecordGrid *grid)
 {
@@ -155,11 +63,6 @@ Run scrollToEnd(RecordGrid *grid)
     } while (grid->model()->canFetchMore({}));
     grid->viewport()->grab();
     return {double(timer.nsecsElapsed()) / 1e6, peakMiB()};
-}
-
-const char *verdict(bool met)
-{
-    return met ? "met" : "NOT MET";
 }
 
 } // namespace
@@ -195,7 +98,7 @@ int main(int argc, char *argv[])
         const QString file = dir.filePath(QStringLiteral("信息.db"));
         db::open(file);
         fillClasses(rows);
-        const Run sqlite = sqlite3Select(file);
+        const Run sqlite = sqlite3Select(file, ListSql);
 
         Frm_AddClass *screen = nullptr;
         const double first = firstRowsMs(screen);

@@ -1,0 +1,108 @@
+#include "benchsupport.h"
+
+#include "ui/pagedquerymodel.h"
+#include "ui/recordgrid.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace bench {
+
+double statusMiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name(key);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+double peakMiB()
+{
+    return statusMiB("VmHWM:");
+}
+
+void resetPeak()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5"); // resets VmHWM to the current resident size
+}
+
+// The child of a process started from here would count this process's memory as its own,
+// so the memory comes from /usr/bin/time.
+Run sqlite3Select(const QString &file, const QString &sql)
+{
+    const QString timeTool = QStringLiteral("/usr/bin/time");
+    const bool measureMemory = QFile::exists(timeTool);
+    QTemporaryDir dir;
+    const QByteArray report = dir.filePath(QStringLiteral("memory")).toLocal8Bit();
+    const QByteArray path = file.toLocal8Bit();
+    const QByteArray text = sql.toUtf8();
+    QList<const char *> argv;
+    if (measureMemory)
+        argv << "/usr/bin/time" << "-f" << "%M" << "-o" << report.constData();
+    argv << "sqlite3" << path.constData() << text.constData() << nullptr;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv.first(), &actions, nullptr, const_cast<char **>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return {};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Run run{double(timer.nsecsElapsed()) / 1e6, -1};
+    QFile memory(QString::fromLocal8Bit(report));
+    if (measureMemory && memory.open(QIODevice::ReadOnly))
+        run.peakMiB = memory.readAll().trimmed().split('\n').last().toDouble() / 1024.0;
+    return run;
+}
+
+Run fetchEveryRow(RecordGrid *grid)
+{
+    auto *model = qobject_cast<PagedQueryModel *>(grid->model());
+    resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    qint64 characters = 0;
+    int row = 0;
+    for (;;) {
+        for (; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column)
+                characters += model->index(row, column).data().toString().size();
+        }
+        if (!model->canFetchMore())
+            break;
+        model->fetchMore();
+    }
+    const Run run{double(timer.nsecsElapsed()) / 1e6, peakMiB()};
+    if (characters == 0)
+        std::printf("(no rows read)\n");
+    return run;
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "NOT MET";
+}
+
+} // namespace bench
