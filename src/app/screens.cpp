@@ -6,6 +6,8 @@
 #include "archive/frm_finddanga.h"
 #include "classes/frm_addclass.h"
 #include "classes/frm_findclass.h"
+#include "courses/frm_findgrean.h"
+#include "courses/frm_shezgrean.h"
 #include "reports/frm_countchengj.h"
 #include "reports/frm_countclass.h"
 #include "reports/frm_countdanga.h"
@@ -40,6 +42,8 @@ std::function<void()> commandAction(const QString &command)
         {"Mun_FindClass", opens<Frm_FindClass>()},
         {"Mun_AddDangA", opens<Frm_AddDangA>()},
         {"Mun_FindDangA", opens<Frm_FindDangA>()},
+        {"Mun_ShezGrean", opens<Frm_SheZGrean>()},
+        {"Mun_FindGrean", opens<Frm_FindGrean>()},
         {"Mun_ClassCount", opens<Frm_CountClass>()},
         {"Mun_DandACount", opens<Frm_CountDangA>()},
         {"Mun_GreanCount", opens<Frm_CountGrean>()},
