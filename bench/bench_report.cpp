@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
 
     const QString pdf = dir.filePath(QStringLiteral("成绩报表.pdf"));
     timer.restart();
-    const bool written = reports::writePdf(report, pdf);
+    const bool written = bool(reports::writePdf(report, pdf));
     const double pdfMs = timer.nsecsElapsed() / 1e6;
     const double peak = peakMegabytes();
     const double pagesPerSecond = report.pageCount() / ((layoutMs + pdfMs) / 1000.0);

@@ -24,13 +24,13 @@ void CommandRecordset::open(const Statement &statement)
     for (int i = 0; i < record.count(); ++i)
         rows.fields << record.fieldName(i);
     const int columns = record.count();
+    QVariantList values(columns);
     while (query.next()) {
-        QVariantList values;
-        values.reserve(columns);
         for (int i = 0; i < columns; ++i)
-            values << query.value(i);
-        rows.rows << values;
+            values[i] = query.value(i);
+        rows.append(values);
     }
+    rows.squeeze();
     if (query.lastError().isValid())
         throw DbError(query.lastError().databaseText().isEmpty() ? query.lastError().text()
                                                                  : query.lastError().databaseText());

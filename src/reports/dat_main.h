@@ -8,7 +8,8 @@
 namespace reports {
 
 // A command's recordset: a client-side, read-only copy of the rows of the statement it
-// was last opened with. It stays open, holding that selection, until closed.
+// was last opened with, as the reports print them. It stays open, holding that selection,
+// until closed.
 class CommandRecordset
 {
 public:

@@ -4,6 +4,8 @@
 
 #include <QPageSize>
 
+#include <limits>
+
 namespace reports {
 
 QSize a4Paper()
@@ -22,135 +24,117 @@ namespace {
 
 constexpr int ColumnGap = 60; // twips, about a third of a character of the report font
 
-class Layout
-{
-public:
-    Layout(const ReportDefinition &definition, const RowSet &rows, QSize paper)
-        : m_def(definition), m_rows(rows)
-    {
-        m_report.name = definition.name;
-        m_report.windowCaption = definition.windowCaption;
-        m_report.paper = paper;
-        m_report.pageFooterTop = paper.height() - definition.bottomMargin - definition.pageFooter.height;
-        // Each box's field is looked up once, not once per row.
-        for (const Box &box : definition.detail.boxes)
-            m_columns << int(rows.fields.indexOf(box.field));
-    }
-
-    // A field's text runs up to a small gap before the next box to its right in the band (the
-    // report's right edge for the last one): a long value uses free room but never touches
-    // the next column.
-    int fitWidth(const Band &band, const Box &box) const
-    {
-        if (!box.isBound())
-            return 0;
-        int right = qMax(m_def.reportWidth, box.left + box.width);
-        for (const Box &other : band.boxes) {
-            const bool besideIt = other.top < box.top + box.height && box.top < other.top + other.height;
-            if (besideIt && other.left > box.left)
-                right = qMin(right, other.left - ColumnGap);
-        }
-        return right - box.left;
-    }
-
-    LaidOutReport run()
-    {
-        startPage();
-        place(BandKind::ReportHeader, m_def.reportHeader);
-        place(BandKind::PageHeader, m_def.pageHeader);
-        if (m_rows.isEmpty())
-            placeNoRowsLine();
-        for (int row = 0; row < m_rows.size(); ++row) {
-            if (!fits(m_def.detail.height))
-                nextPage();
-            place(BandKind::Detail, m_def.detail, row);
-        }
-        if (!fits(m_def.reportFooter.height))
-            nextPage();
-        place(BandKind::ReportFooter, m_def.reportFooter);
-        finishPage();
-        return std::move(m_report);
-    }
-
-private:
-    void startPage()
-    {
-        m_report.pages.append(LaidOutPage{});
-        m_y = m_def.topMargin;
-        m_fresh = true;
-    }
-
-    void finishPage()
-    {
-        LaidOutPage &page = m_report.pages.last();
-        const int top = m_report.pageFooterTop;
-        page.bands.append({BandKind::PageFooter, top, m_def.pageFooter.height, -1});
-        for (const Box &box : m_def.pageFooter.boxes)
-            page.items.append(item(m_def.pageFooter, box, top, box.caption, BandKind::PageFooter, -1));
-    }
-
-    void nextPage()
-    {
-        finishPage();
-        startPage();
-        place(BandKind::PageHeader, m_def.pageHeader);
-        m_fresh = true; // a page holding only its header takes any band, so paging ends
-    }
-
-    // A band fits when it ends at or above the page footer; on a page that holds
-    // nothing but its header everything fits, else a band taller than the page would
-    // open new pages for ever.
-    bool fits(int height) const { return m_fresh || m_y + height <= m_report.pageFooterTop; }
-
-    void place(BandKind kind, const Band &band, int row = -1)
-    {
-        LaidOutPage &page = m_report.pages.last();
-        page.bands.append({kind, m_y, band.height, row});
-        for (int i = 0; i < band.boxes.size(); ++i) {
-            const Box &box = band.boxes.at(i);
-            QString text = box.caption;
-            if (box.isBound()) {
-                const int column = kind == BandKind::Detail ? m_columns.value(i, -1) : -1;
-                text = column >= 0 ? printedText(m_rows.rows.at(row).value(column)) : QString();
-            }
-            if (!text.isEmpty())
-                page.items.append(item(band, box, m_y, text, kind, row));
-        }
-        m_y += band.height;
-        if (kind != BandKind::PageHeader && kind != BandKind::ReportHeader)
-            m_fresh = false;
-    }
-
-    void placeNoRowsLine()
-    {
-        LaidOutPage &page = m_report.pages.last();
-        const int height = m_def.detail.height;
-        page.bands.append({BandKind::NoRows, m_y, height, -1});
-        const QRect rect(m_def.leftMargin, m_y, m_def.reportWidth, height);
-        page.items.append({rect, NoRowsText, ReportFont, Qt::AlignLeft | Qt::AlignTop, BandKind::NoRows, -1, 0});
-        m_y += height;
-        m_fresh = false;
-    }
-
-    TextItem item(const Band &band, const Box &box, int bandTop, const QString &text, BandKind kind, int row) const
-    {
-        const QRect rect(m_def.leftMargin + box.left, bandTop + box.top, box.width, box.height);
-        return {rect, text, box.font, box.alignment, kind, row, fitWidth(band, box)};
-    }
-
-    const ReportDefinition &m_def;
-    const RowSet &m_rows;
-    QList<int> m_columns;
-    LaidOutReport m_report;
-    int m_y = 0;
-    bool m_fresh = true;
-};
-
 } // namespace
+
+LaidOutReport::LaidOutReport(ReportDefinition definition, RowSet rows, QSize paper)
+    : name(definition.name), windowCaption(definition.windowCaption), paper(paper),
+      pageFooterTop(paper.height() - definition.bottomMargin - definition.pageFooter.height),
+      m_def(std::move(definition)), m_rows(std::move(rows))
+{
+    // Each box's field is looked up once, not once per row.
+    for (const Box &box : m_def.detail.boxes)
+        m_columns << int(m_rows.fields.indexOf(box.field));
+
+    const int detail = m_def.detail.height;
+    // Rows that fit from `top` down to the page footer; at least one, since a page holding
+    // only its headers takes any band.
+    const auto rowsFrom = [&](int top) {
+        if (detail <= 0)
+            return top <= pageFooterTop ? std::numeric_limits<int>::max() : 1;
+        return qMax(1, (pageFooterTop - top) / detail);
+    };
+    const int firstTop = m_def.topMargin + m_def.reportHeader.height + m_def.pageHeader.height;
+    const int laterTop = m_def.topMargin + m_def.pageHeader.height;
+    m_firstPageRows = rowsFrom(firstTop);
+    m_pageRows = rowsFrom(laterTop);
+
+    const int total = m_rows.size();
+    int rowPages = 1;
+    if (total > m_firstPageRows)
+        rowPages += int((qint64(total - m_firstPageRows) + m_pageRows - 1) / m_pageRows);
+    // The report footer follows the last row (or the line saying there are none), or opens
+    // a page of its own when it does not fit below it.
+    const int lastTop = rowPages == 1 ? firstTop : laterTop;
+    const int bands = total == 0 ? 1 : rowsOn(rowPages - 1);
+    const qint64 end = lastTop + qint64(bands) * qMax(detail, 0);
+    m_pageCount = rowPages + (end + m_def.reportFooter.height <= pageFooterTop ? 0 : 1);
+}
+
+int LaidOutReport::firstRowOf(int page) const
+{
+    if (page == 0)
+        return 0;
+    return int(qMin<qint64>(m_rows.size(), m_firstPageRows + qint64(page - 1) * m_pageRows));
+}
+
+int LaidOutReport::rowsOn(int page) const
+{
+    const qint64 room = page == 0 ? m_firstPageRows : m_pageRows;
+    return int(qBound(qint64(0), qint64(m_rows.size() - firstRowOf(page)), room));
+}
+
+// A field's text runs up to a small gap before the next box to its right in the band (the
+// report's right edge for the last one): a long value uses free room but never touches the
+// next column.
+int LaidOutReport::fitWidth(const Band &band, const Box &box) const
+{
+    if (!box.isBound())
+        return 0;
+    int right = qMax(m_def.reportWidth, box.left + box.width);
+    for (const Box &other : band.boxes) {
+        const bool besideIt = other.top < box.top + box.height && box.top < other.top + other.height;
+        if (besideIt && other.left > box.left)
+            right = qMin(right, other.left - ColumnGap);
+    }
+    return right - box.left;
+}
+
+void LaidOutReport::place(LaidOutPage &page, int &y, BandKind kind, const Band &band, int row) const
+{
+    page.bands.append({kind, y, band.height, row});
+    for (int i = 0; i < band.boxes.size(); ++i) {
+        const Box &box = band.boxes.at(i);
+        QString text = box.caption;
+        if (box.isBound())
+            text = kind == BandKind::Detail ? m_rows.text(row, m_columns.value(i, -1)) : QString();
+        if (text.isEmpty())
+            continue;
+        const QRect rect(m_def.leftMargin + box.left, y + box.top, box.width, box.height);
+        page.items.append({rect, text, box.font, box.alignment, kind, row, fitWidth(band, box)});
+    }
+    y += band.height;
+}
+
+LaidOutPage LaidOutReport::page(int index) const
+{
+    LaidOutPage page;
+    if (index < 0 || index >= m_pageCount)
+        return page;
+    int y = m_def.topMargin;
+    if (index == 0)
+        place(page, y, BandKind::ReportHeader, m_def.reportHeader);
+    place(page, y, BandKind::PageHeader, m_def.pageHeader);
+    if (index == 0 && m_rows.isEmpty()) {
+        const int height = m_def.detail.height;
+        page.bands.append({BandKind::NoRows, y, height, -1});
+        const QRect rect(m_def.leftMargin, y, m_def.reportWidth, height);
+        page.items.append({rect, NoRowsText, ReportFont, Qt::AlignLeft | Qt::AlignTop, BandKind::NoRows, -1, 0});
+        y += height;
+    }
+    const int first = firstRowOf(index);
+    const int count = rowsOn(index);
+    for (int row = first; row < first + count; ++row)
+        place(page, y, BandKind::Detail, m_def.detail, row);
+    if (index == m_pageCount - 1)
+        place(page, y, BandKind::ReportFooter, m_def.reportFooter);
+    int footerTop = pageFooterTop;
+    place(page, footerTop, BandKind::PageFooter, m_def.pageFooter);
+    return page;
+}
 
 LaidOutReport layoutReport(const ReportDefinition &definition, const RowSet &rows, QSize paper)
 {
-    return Layout(definition, rows, paper).run();
+    return LaidOutReport(definition, rows, paper);
 }
 
 } // namespace reports

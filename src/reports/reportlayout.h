@@ -38,15 +38,38 @@ struct LaidOutPage
     QList<TextItem> items;
 };
 
-struct LaidOutReport
+// A report laid out on paper. Every band has a fixed height, so which rows stand on which
+// page is arithmetic: the pages are counted at once and a page is positioned only when it is
+// asked for, whatever the number of rows. The report keeps its definition and rows (the rows
+// share the storage of the RowSet they came from).
+class LaidOutReport
 {
+public:
+    LaidOutReport() = default;
+    LaidOutReport(ReportDefinition definition, RowSet rows, QSize paper);
+
     QString name;
     QString windowCaption;
-    QSize paper;         // twips
+    QSize paper;           // twips
     int pageFooterTop = 0; // nothing but the page footer starts at or below this line
-    QList<LaidOutPage> pages;
 
-    int pageCount() const { return int(pages.size()); }
+    int pageCount() const { return m_pageCount; }
+    // The bands and text items of page `index` (0-based).
+    LaidOutPage page(int index) const;
+    const RowSet &rows() const { return m_rows; }
+
+private:
+    int firstRowOf(int page) const;
+    int rowsOn(int page) const;
+    int fitWidth(const Band &band, const Box &box) const;
+    void place(LaidOutPage &page, int &y, BandKind kind, const Band &band, int row = -1) const;
+
+    ReportDefinition m_def;
+    RowSet m_rows;
+    QList<int> m_columns; // the row column of each detail box, -1 for none
+    int m_firstPageRows = 0; // rows that fit below the report and page headers of page one
+    int m_pageRows = 0; // rows on every later page
+    int m_pageCount = 1;
 };
 
 // Paper sizes in twips.
@@ -54,8 +77,9 @@ QSize a4Paper();
 
 // Report header once; then page by page the page header, as many detail bands as fit
 // above the page footer, and the page footer; after the last row the report footer. A
-// band that does not fit starts a new page. With no rows, a line saying so stands where
-// the first detail band would.
+// band that does not fit starts a new page; a page that holds only its headers takes any
+// band, so paging ends. With no rows, a line saying so stands where the first detail band
+// would.
 LaidOutReport layoutReport(const ReportDefinition &definition, const RowSet &rows, QSize paper);
 
 // A field value as a report prints it: dates yyyy-MM-dd, an empty field as nothing.

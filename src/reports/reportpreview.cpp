@@ -1,91 +1,259 @@
 #include "reports/reportpreview.h"
 
-#include "reports/reportpainter.h"
+#include "reports/pageview.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPainter>
-#include <QPrinterInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QSpinBox>
 #include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace reports {
 
-ReportPreview::ReportPreview(const ReportDefinition &definition, const RowSet &rows, QWidget *parent)
-    : m_definition(definition), m_rows(rows), m_printer(QPrinter::HighResolution), m_dialog(&m_printer, parent)
+namespace {
+
+const QString ErrorTitle = QStringLiteral("错误");
+
+// The folder the last export went to during this run; the documents folder at first.
+QString &lastFolder()
 {
-    // The report keeps its own one-inch margins, so it paints from the paper's corner.
-    m_printer.setFullPage(true);
-    if (QPrinterInfo::defaultPrinter().isNull())
-        m_printer.setPageSize(QPageSize(QPageSize::A4));
-    m_printer.setDocName(definition.windowCaption);
+    static QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder;
+}
 
-    m_dialog.setWindowTitle(definition.windowCaption);
-    m_dialog.resize(twips(definition.windowWidth), twips(definition.windowHeight));
-    connect(&m_dialog, &QPrintPreviewDialog::paintRequested, this, &ReportPreview::paint);
+QSize paperOf(const QPrinter &printer)
+{
+    const QRectF points = printer.pageLayout().fullRect(QPageLayout::Point);
+    return QSize(qRound(points.width() * 20), qRound(points.height() * 20));
+}
 
-    m_pdfAction = new QAction(QStringLiteral("导出PDF"), &m_dialog);
-    m_pdfAction->setObjectName(QStringLiteral("exportPdf"));
-    m_pdfAction->setToolTip(QStringLiteral("导出为 PDF 文件"));
-    connect(m_pdfAction, &QAction::triggered, this, &ReportPreview::choosePdfFile);
-    // The window is narrower than the whole tool bar, whose last action is "print": print
-    // and PDF go first, where they stay in view.
-    if (QToolBar *toolBar = m_dialog.findChild<QToolBar *>()) {
-        const QList<QAction *> actions = toolBar->actions();
-        QAction *first = actions.value(0);
-        if (QAction *print = actions.value(actions.size() - 1))
-            toolBar->insertAction(first, print);
-        toolBar->insertAction(first, m_pdfAction);
-        toolBar->insertSeparator(first);
-    }
+struct ZoomChoice
+{
+    const char *text;
+    PageView::Zoom zoom;
+    int percent;
+};
+
+const QList<ZoomChoice> &zoomChoices()
+{
+    static const QList<ZoomChoice> choices = {
+        {"适合宽度", PageView::Zoom::FitWidth, 100}, {"适合页面", PageView::Zoom::FitPage, 100},
+        {"50%", PageView::Zoom::Percent, 50},      {"75%", PageView::Zoom::Percent, 75},
+        {"100%", PageView::Zoom::Percent, 100},    {"125%", PageView::Zoom::Percent, 125},
+        {"150%", PageView::Zoom::Percent, 150},    {"200%", PageView::Zoom::Percent, 200},
+    };
+    return choices;
+}
+
+} // namespace
+
+ReportPreview::ReportPreview(const ReportDefinition &definition, const RowSet &rows, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                          | Qt::WindowCloseButtonHint),
+      m_definition(definition), m_layout(definition, rows, a4Paper())
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(definition.windowCaption);
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolBar(layout);
+    m_view = new PageView(this);
+    m_view->setObjectName(QStringLiteral("pages"));
+    layout->addWidget(m_view, 1);
+    m_status = new QStatusBar(this);
+    m_status->setSizeGripEnabled(true);
+    layout->addWidget(m_status);
+
+    connect(m_view, &PageView::currentPageChanged, this, &ReportPreview::pageShown);
+    m_view->setReport(&m_layout);
+    m_pageBox->setRange(1, m_layout.pageCount());
+    m_pageCountLabel->setText(QStringLiteral(" 共 %1 页 ").arg(m_layout.pageCount()));
+    resize(twips(definition.windowWidth), twips(definition.windowHeight));
+    m_view->setFocus();
 }
 
 ReportPreview::~ReportPreview() = default;
 
-int ReportPreview::exec()
+void ReportPreview::buildToolBar(QLayout *layout)
 {
-    return m_dialog.exec();
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("toolBar"));
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(bar);
+
+    m_printAction = bar->addAction(QStringLiteral("打印"), this, &ReportPreview::choosePrinter);
+    m_printAction->setObjectName(QStringLiteral("print"));
+    m_printAction->setShortcut(QKeySequence::Print);
+    m_printAction->setToolTip(QStringLiteral("打印 (Ctrl+P)"));
+    m_pdfAction = bar->addAction(QStringLiteral("导出PDF"), this, &ReportPreview::choosePdfFile);
+    m_pdfAction->setObjectName(QStringLiteral("exportPdf"));
+    m_pdfAction->setToolTip(QStringLiteral("导出为 PDF 文件"));
+    bar->addSeparator();
+
+    const auto move = [&](const QString &name, QStyle::StandardPixmap icon, const QString &tip,
+                          const std::function<int()> &target) {
+        QAction *action = bar->addAction(style()->standardIcon(icon), tip, this, [this, target] {
+            m_view->showPage(target());
+        });
+        action->setObjectName(name);
+        action->setToolTip(tip);
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    };
+    move(QStringLiteral("firstPage"), QStyle::SP_MediaSkipBackward, QStringLiteral("第一页 (Home)"), [] { return 0; });
+    move(QStringLiteral("previousPage"), QStyle::SP_MediaSeekBackward, QStringLiteral("上一页 (PgUp)"),
+         [this] { return m_view->currentPage() - 1; });
+    m_pageBox = new QSpinBox(bar);
+    m_pageBox->setObjectName(QStringLiteral("pageNumber"));
+    m_pageBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_pageBox->setAlignment(Qt::AlignRight);
+    m_pageBox->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("999999")) + 8);
+    m_pageBox->setKeyboardTracking(false);
+    bar->addWidget(m_pageBox);
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) {
+        if (page - 1 != m_view->currentPage())
+            m_view->showPage(page - 1);
+    });
+    m_pageCountLabel = new QLabel(bar);
+    m_pageCountLabel->setObjectName(QStringLiteral("pageCount"));
+    bar->addWidget(m_pageCountLabel);
+    move(QStringLiteral("nextPage"), QStyle::SP_MediaSeekForward, QStringLiteral("下一页 (PgDn)"),
+         [this] { return m_view->currentPage() + 1; });
+    move(QStringLiteral("lastPage"), QStyle::SP_MediaSkipForward, QStringLiteral("最后一页 (End)"),
+         [this] { return m_view->pageCount() - 1; });
+    bar->addSeparator();
+
+    m_zoomBox = new QComboBox(bar);
+    m_zoomBox->setObjectName(QStringLiteral("zoom"));
+    m_zoomBox->setToolTip(QStringLiteral("显示比例"));
+    for (const ZoomChoice &choice : zoomChoices())
+        m_zoomBox->addItem(QString::fromUtf8(choice.text));
+    bar->addWidget(m_zoomBox);
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, &ReportPreview::zoomChosen);
 }
 
-const LaidOutReport &ReportPreview::layoutFor(QSize paper)
+void ReportPreview::zoomChosen(int index)
 {
-    if (!m_layout || m_layout->paper != paper)
-        m_layout = layoutReport(m_definition, m_rows, paper);
-    return *m_layout;
+    const ZoomChoice &choice = zoomChoices().value(index, zoomChoices().first());
+    m_view->setZoom(choice.zoom, choice.percent);
 }
 
-void ReportPreview::paint(QPrinter *printer)
+void ReportPreview::pageShown(int page)
 {
-    const QRectF points = printer->pageLayout().fullRect(QPageLayout::Point);
-    const QSize paper(qRound(points.width() * 20), qRound(points.height() * 20));
-    const LaidOutReport &report = layoutFor(paper);
-    QPainter painter(printer);
-    paintReport(report, painter, *printer);
+    const QSignalBlocker quiet(m_pageBox);
+    m_pageBox->setValue(page + 1);
+}
+
+bool ReportPreview::withProgress(const QString &label, int pageCount,
+                                 const std::function<bool(const PageProgress &)> &work)
+{
+    if (pageCount <= ProgressFromPages)
+        return work({});
+    QProgressDialog progress(label.arg(1).arg(pageCount), QStringLiteral("取消"), 0, pageCount, this);
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    const bool done = work([&](int page, int count) {
+        progress.setLabelText(label.arg(page + 1).arg(count));
+        progress.setValue(page); // keeps the window responsive while it works
+        return !progress.wasCanceled();
+    });
+    progress.setValue(pageCount);
+    return done;
 }
 
 bool ReportPreview::savePdf(const QString &path)
 {
-    if (writePdf(layoutReport(m_definition, m_rows, a4Paper()), path))
+    const LaidOutReport layout = m_layout.paper == a4Paper() ? m_layout : LaidOutReport(m_definition, m_layout.rows(), a4Paper());
+    PdfResult result;
+    withProgress(QStringLiteral("正在导出第 %1 页，共 %2 页"), layout.pageCount(), [&](const PageProgress &progress) {
+        result = writePdf(layout, path, progress);
+        return result.outcome == PdfResult::Written;
+    });
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (result.outcome) {
+    case PdfResult::Written:
+        m_status->showMessage(QStringLiteral("已保存到 ") + shown);
         return true;
-    ui::tell(QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(path), QStringLiteral("错误"),
-             ui::Icon::Critical);
+    case PdfResult::Cancelled:
+        m_status->showMessage(QStringLiteral("已取消导出，没有写入文件"));
+        return false;
+    case PdfResult::Failed:
+        ui::tell(QStringLiteral("无法写入文件：") + shown + QStringLiteral("\n") + result.reason, ErrorTitle,
+                 ui::Icon::Critical);
+        return false;
+    }
     return false;
+}
+
+bool ReportPreview::print(QPrinter &printer)
+{
+    printer.setFullPage(true);
+    printer.setDocName(m_definition.windowCaption);
+    const QSize paper = paperOf(printer);
+    const LaidOutReport layout = paper == m_layout.paper ? m_layout : LaidOutReport(m_definition, m_layout.rows(), paper);
+    const QString target = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        const QString text = printer.outputFileName().isEmpty()
+                                 ? QStringLiteral("无法打印：") + target
+                                 : QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(target);
+        ui::tell(text, ErrorTitle, ui::Icon::Critical);
+        return false;
+    }
+    const bool done = withProgress(QStringLiteral("正在打印第 %1 页，共 %2 页"), layout.pageCount(),
+                                   [&](const PageProgress &progress) {
+                                       return paintReport(layout, painter, printer, progress);
+                                   });
+    if (!done)
+        printer.abort();
+    if (!painter.end() && done) {
+        ui::tell(QStringLiteral("无法打印：") + target, ErrorTitle, ui::Icon::Critical);
+        return false;
+    }
+    m_status->showMessage(done ? QStringLiteral("已发送到 ") + target : QStringLiteral("已取消打印"));
+    return done;
 }
 
 void ReportPreview::choosePdfFile()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = QFileDialog::getSaveFileName(&m_dialog, QStringLiteral("导出PDF"),
-                                                QDir(folder).filePath(m_definition.windowCaption + QStringLiteral(".pdf")),
-                                                QStringLiteral("PDF 文件 (*.pdf)"));
-    if (path.isEmpty())
+    QFileDialog dialog(this, QStringLiteral("导出PDF"), QDir(lastFolder()).filePath(m_definition.windowCaption),
+                       QStringLiteral("PDF 文件 (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The suffix is added before the dialog checks for an existing file, so replacing one is asked.
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
+    const QString path = dialog.selectedFiles().first();
+    lastFolder() = QFileInfo(path).absolutePath();
     savePdf(path);
+}
+
+void ReportPreview::choosePrinter()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    if (dialog.exec() == QDialog::Accepted)
+        print(printer);
 }
 
 namespace {

@@ -1,42 +1,65 @@
 #pragma once
 
 #include "reports/reportlayout.h"
+#include "reports/reportpainter.h"
 
-#include <QObject>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include <QDialog>
 #include <optional>
 
 class QAction;
+class QComboBox;
+class QLabel;
+class QPrinter;
+class QSpinBox;
+class QStatusBar;
 
 namespace reports {
 
-// The modal preview window of a report, titled with the report's window caption, from
-// which the user prints it or saves it as a PDF file. The layout is made once per paper
-// size, not on every repaint.
-class ReportPreview : public QObject
+class PageView;
+
+// The modal preview window of a report, titled with the report's window caption: pages
+// drawn as they scroll into view, zoom, page by page movement, printing and PDF export
+// (with progress for long reports).
+class ReportPreview : public QDialog
 {
     Q_OBJECT
 public:
     ReportPreview(const ReportDefinition &definition, const RowSet &rows, QWidget *parent = nullptr);
     ~ReportPreview() override;
 
-    int exec();
-    QPrintPreviewDialog &dialog() { return m_dialog; }
+    PageView *view() const { return m_view; }
+    const LaidOutReport &layout() const { return m_layout; }
+    QAction *printAction() const { return m_printAction; }
     QAction *pdfAction() const { return m_pdfAction; }
-    // Writes the report on A4 paper to `path`; tells the user when the file cannot be written.
+
+    // Writes the report on A4 paper to `path`, with a progress window for a long report; tells
+    // the user when the file cannot be written. True when the file was written.
     bool savePdf(const QString &path);
+    // Prints every page on `printer` (a printer or its "print to file"), with progress for
+    // a long report; tells the user when printing failed.
+    bool print(QPrinter &printer);
+
+    // More pages than this show a progress window while they are written or printed.
+    static constexpr int ProgressFromPages = 50;
 
 private:
-    void paint(QPrinter *printer);
+    void buildToolBar(QLayout *layout);
     void choosePdfFile();
-    const LaidOutReport &layoutFor(QSize paper);
+    void choosePrinter();
+    void zoomChosen(int index);
+    void pageShown(int page);
+    // Runs `work` page by page, with a progress window when there are many pages. The label
+    // has two %1/%2 places for the page number and the page count.
+    bool withProgress(const QString &label, int pageCount, const std::function<bool(const PageProgress &)> &work);
 
     ReportDefinition m_definition;
-    RowSet m_rows;
-    std::optional<LaidOutReport> m_layout;
-    QPrinter m_printer;
-    QPrintPreviewDialog m_dialog;
+    LaidOutReport m_layout;
+    PageView *m_view = nullptr;
+    QSpinBox *m_pageBox = nullptr;
+    QLabel *m_pageCountLabel = nullptr;
+    QComboBox *m_zoomBox = nullptr;
+    QStatusBar *m_status = nullptr;
+    QAction *m_printAction = nullptr;
     QAction *m_pdfAction = nullptr;
 };
 

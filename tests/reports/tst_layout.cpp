@@ -41,7 +41,7 @@ RowSet rowsOf(const QStringList &fields, int count)
         QVariantList values;
         for (const QString &field : fields)
             values << field + QString::number(r);
-        rows.rows << values;
+        rows.append(values);
     }
     return rows;
 }
@@ -97,7 +97,7 @@ void checkInvariants(const LaidOutReport &report, const ReportDefinition &d, con
     int nextRow = 0;
     int reportFooters = 0;
     for (int p = 0; p < report.pageCount(); ++p) {
-        const LaidOutPage &page = report.pages.at(p);
+        const LaidOutPage page = report.page(p);
         const QString where = QStringLiteral("page %1").arg(p + 1);
         QVERIFY2(page.bands.size() >= 2, qPrintable(where));
 
@@ -193,15 +193,16 @@ void TestReports::pagingFollowsBandHeights()
         return std::count_if(page.bands.begin(), page.bands.end(),
                              [](const PlacedBand &band) { return band.kind == BandKind::Detail; });
     };
-    QCOMPARE(details(report.pages.first()), rowsOnPageOne);
+    QCOMPARE(details(report.page(0)), rowsOnPageOne);
     const auto hasReportFooter = [](const LaidOutPage &page) {
         return std::any_of(page.bands.begin(), page.bands.end(),
                            [](const PlacedBand &band) { return band.kind == BandKind::ReportFooter; });
     };
-    QVERIFY(hasReportFooter(report.pages.at(reportFooterPage - 1)));
+    QVERIFY(hasReportFooter(report.page(reportFooterPage - 1)));
     // A page full of rows ends exactly where the page footer starts.
     if (rows >= 42) {
-        const PlacedBand &lastOnPageOne = report.pages.first().bands.at(report.pages.first().bands.size() - 2);
+        const LaidOutPage pageOne = report.page(0);
+        const PlacedBand &lastOnPageOne = pageOne.bands.at(pageOne.bands.size() - 2);
         QCOMPARE(lastOnPageOne.top + lastOnPageOne.height, report.pageFooterTop);
     }
 }
@@ -248,8 +249,8 @@ void TestReports::eachReportKeepsItsInvariants()
             expected << box.field + QString::number(r);
     }
     QStringList printed;
-    for (const LaidOutPage &page : layout.pages)
-        printed << textsOf(page, BandKind::Detail);
+    for (int p = 0; p < layout.pageCount(); ++p)
+        printed << textsOf(layout.page(p), BandKind::Detail);
     QCOMPARE(printed, expected);
 }
 
@@ -316,7 +317,7 @@ void TestReports::reportsShowTheirCaptions()
 
     RowSet rows = rowsOf(fields, 1);
     const LaidOutReport layout = layoutReport(d, rows, a4Paper());
-    const LaidOutPage &page = layout.pages.first();
+    const LaidOutPage page = layout.page(0);
     QList<int> placedHeights;
     for (const PlacedBand &band : page.bands)
         placedHeights << band.height;
@@ -355,7 +356,7 @@ void TestReports::emptySelectionSaysSo()
     const ReportDefinition &d = Dat_Class();
     const LaidOutReport layout = layoutReport(d, rowsOf({"年级", "专业", "人数", "辅导员", "备注"}, 0), a4Paper());
     QCOMPARE(layout.pageCount(), 1);
-    const LaidOutPage &page = layout.pages.first();
+    const LaidOutPage page = layout.page(0);
     QCOMPARE(textsOf(page, BandKind::ReportHeader), QStringList{"班级"});
     QCOMPARE(textsOf(page, BandKind::PageHeader), QStringList({"年级:", "专业:", "人数:", "辅导员:", "备注:"}));
     QCOMPARE(textsOf(page, BandKind::NoRows), QStringList{"没有符合条件的记录"});
@@ -369,12 +370,10 @@ void TestReports::valuesPrintAsText()
 {
     RowSet rows;
     rows.fields = {"学号", "姓名", "出生年月", "专业", "家庭地址", "联系电话"};
-    rows.rows = {
-        {"2004001", "张三", QDate(2004, 5, 13), "计算机", QVariant(), "0571-1234567"},
-        {"2004002", "李四", "1985-11-02", "", "杭州", QVariant()},
-    };
+    rows.append({"2004001", "张三", QDate(2004, 5, 13), "计算机", QVariant(), "0571-1234567"});
+    rows.append({"2004002", "李四", "1985-11-02", "", "杭州", QVariant()});
     const LaidOutReport layout = layoutReport(Dat_Strudent(), rows, a4Paper());
-    const QStringList printed = textsOf(layout.pages.first(), BandKind::Detail);
+    const QStringList printed = textsOf(layout.page(0), BandKind::Detail);
     // Dates as yyyy-MM-dd; an empty or NULL field prints nothing.
     QCOMPARE(printed, QStringList({"2004001", "张三", "2004-05-13", "计算机", "0571-1234567", "2004002", "李四",
                                    "1985-11-02", "杭州"}));
@@ -390,7 +389,7 @@ void TestReports::fieldTextStopsAtTheNextColumn()
     // A value stops 60 twips before the next column.
     const LaidOutReport layout = layoutReport(Dat_Strudent(), rowsOf({"学号", "姓名", "出生年月", "专业", "家庭地址", "联系电话"}, 1), a4Paper());
     QList<int> widths;
-    for (const TextItem &item : layout.pages.first().items) {
+    for (const TextItem &item : layout.page(0).items) {
         if (item.band == BandKind::Detail)
             widths << item.fitWidth;
         else
@@ -408,7 +407,7 @@ void TestReports::bandTallerThanThePageStillEnds()
     // Each oversized row gets a page of its own, and paging ends.
     QCOMPARE(layout.pageCount(), 4);
     QStringList printed;
-    for (const LaidOutPage &page : layout.pages)
-        printed << textsOf(page, BandKind::Detail);
+    for (int p = 0; p < layout.pageCount(); ++p)
+        printed << textsOf(layout.page(p), BandKind::Detail);
     QCOMPARE(printed, QStringList({"学号0", "姓名0", "学号1", "姓名1", "学号2", "姓名2"}));
 }

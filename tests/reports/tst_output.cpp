@@ -1,16 +1,24 @@
 #include "tst_reports.h"
 
 #include "support/fakeprompter.h"
+#include "ui/screen.h"
 #include "reports/printedreports.h"
+#include "reports/pageview.h"
 #include "reports/reportlayout.h"
 #include "reports/reportpainter.h"
 #include "reports/reportpreview.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QPrintPreviewWidget>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QStatusBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,8 +33,8 @@ RowSet gradeRows(int count)
     RowSet rows;
     rows.fields = {"学号", "姓名", "专业", "考试科目", "课程性质", "科目分数"};
     for (int r = 0; r < count; ++r)
-        rows.rows << QVariantList{QStringLiteral("2004%1").arg(r, 3, 10, QLatin1Char('0')), "张伟", "计算机科学",
-                                  "高等数学", "必修", 50 + r % 50};
+        rows.append({QStringLiteral("2004%1").arg(r, 3, 10, QLatin1Char('0')), "张伟", "计算机科学", "高等数学",
+                     "必修", 50 + r % 50});
     return rows;
 }
 
@@ -37,12 +45,6 @@ QString runTool(const QString &tool, const QString &path)
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QSize paperOf(QPrinter *printer)
-{
-    const QRectF points = printer->pageLayout().fullRect(QPageLayout::Point);
-    return QSize(qRound(points.width() * 20), qRound(points.height() * 20));
 }
 
 } // namespace
@@ -97,7 +99,7 @@ void TestReports::longValuesStopAtTheNextColumn()
     const QString number = QStringLiteral("2004001002003004005006007008009");
     RowSet rows;
     rows.fields = {"学号", "姓名", "联系电话"};
-    rows.rows = {{number, "张三", "0571-88886666"}};
+    rows.append({number, "张三", "0571-88886666"});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("r.pdf"));
     QVERIFY(writePdf(layoutReport(Dat_Strudent(), rows, a4Paper()), path));
@@ -112,64 +114,175 @@ void TestReports::longValuesStopAtTheNextColumn()
     QVERIFY2(text.contains(QStringLiteral("0571-88886666")), qPrintable(text));
 }
 
-void TestReports::pdfToAnUnwritablePlaceIsRefused()
+void TestReports::longValuesAreCutWhereTheyFit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("width"); // in widths of "8"
+
+    QTest::newRow("fits whole") << QStringLiteral("2004001") << 10.0;
+    QTest::newRow("cut") << QStringLiteral("20040010020030040050") << 7.5;
+    QTest::newRow("Chinese") << QStringLiteral("浙江省杭州市西湖区文一路一百号") << 9.0;
+    QTest::newRow("no room") << QStringLiteral("abc") << 0.0;
+    QTest::newRow("never between a surrogate pair") << QStringLiteral("𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇") << 5.0;
+    QTest::newRow("as long as a text box holds") << QStringLiteral("备注").repeated(16384) << 12.0;
+}
+
+void TestReports::longValuesAreCutWhereTheyFit()
+{
+    QFETCH(QString, text);
+    QFETCH(qreal, width);
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSize(9);
+    const QFontMetricsF metrics(font);
+    const qreal room = width * metrics.horizontalAdvance(QLatin1Char('8'));
+    const QString cut = fittedText(text, metrics, room);
+
+    // The longest start that fits, ending between characters.
+    QVERIFY(text.startsWith(cut));
+    QVERIFY(metrics.horizontalAdvance(cut) <= room);
+    if (cut.size() < text.size()) {
+        const qsizetype next = cut.size() + (text.at(cut.size()).isHighSurrogate() ? 2 : 1);
+        QVERIFY(metrics.horizontalAdvance(text.left(next)) > room);
+    }
+    QVERIFY(cut.isEmpty() || !cut.back().isHighSurrogate());
+}
+
+void TestReports::pdfIsReplacedOnlyWhenWritten()
 {
     FakePrompter prompter;
-    const QString path = QStringLiteral("/nonexistent-folder/成绩报表.pdf");
-    QVERIFY(!writePdf(layoutReport(Dat_ChengJ(), gradeRows(3), a4Paper()), path));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("成绩报表.pdf"));
+    const QByteArray earlier("an earlier export");
+    const auto writeEarlier = [&] {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    };
+    const auto contents = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const LaidOutReport layout = layoutReport(Dat_ChengJ(), gradeRows(120), a4Paper());
+    QVERIFY(layout.pageCount() >= 3);
 
+    // Cancelled on page two: the earlier file stays, and no stray file is left beside it.
+    writeEarlier();
+    QList<int> asked;
+    const PdfResult cancelled = writePdf(layout, path, [&](int page, int pages) {
+        asked << page;
+        return pages == layout.pageCount() && page < 2;
+    });
+    QCOMPARE(cancelled.outcome, PdfResult::Cancelled);
+    QCOMPARE(asked, QList<int>({0, 1, 2}));
+    QCOMPARE(contents(), earlier);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"成绩报表.pdf"});
+
+    // Written: the new report replaces it.
+    QVERIFY(writePdf(layout, path));
+    QVERIFY(contents().startsWith("%PDF"));
+
+    // A folder that does not exist: refused with the reason, through the preview too.
+    const QString nowhere = QStringLiteral("/nonexistent-folder/成绩报表.pdf");
+    const PdfResult failed = writePdf(layout, nowhere);
+    QCOMPARE(failed.outcome, PdfResult::Failed);
+    QVERIFY(!failed.reason.isEmpty());
     ReportPreview preview(Dat_ChengJ(), gradeRows(3));
-    QVERIFY(!preview.savePdf(path));
+    QVERIFY(!preview.savePdf(nowhere));
     QCOMPARE(prompter.shown().size(), 1);
-    QCOMPARE(prompter.last().text, QStringLiteral("无法写入文件：") + path);
+    QVERIFY2(prompter.last().text.startsWith(QStringLiteral("无法写入文件：") + nowhere + "\n"),
+             qPrintable(prompter.last().text));
     QCOMPARE(prompter.last().title, QStringLiteral("错误"));
     QCOMPARE(prompter.last().icon, ui::Icon::Critical);
 
-    // The same preview writes a file where it can.
-    QTemporaryDir dir;
-    QVERIFY(preview.savePdf(dir.filePath(QStringLiteral("r.pdf"))));
+    // The same preview writes where it can and says where.
+    QVERIFY(preview.savePdf(path));
     QCOMPARE(prompter.shown().size(), 1);
-    QVERIFY(runTool(QStringLiteral("pdfinfo"), dir.filePath(QStringLiteral("r.pdf"))).contains(QStringLiteral("Pages:")));
+    QCOMPARE(preview.findChild<QStatusBar *>()->currentMessage(), QStringLiteral("已保存到 ") + path);
+}
+
+void TestReports::printingToAnUnwritableFileIsReported()
+{
+    FakePrompter prompter;
+    ReportPreview preview(Dat_ChengJ(), gradeRows(3));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QStringLiteral("/nonexistent-folder/打印.pdf"));
+    QVERIFY(!preview.print(printer));
+    QCOMPARE(prompter.shown(), QList<ui::Prompt>({{QStringLiteral("无法写入文件：/nonexistent-folder/打印.pdf"),
+                                                  QStringLiteral("错误"), ui::Buttons::Ok, ui::Icon::Critical}}));
+
+    // Printed to a file it can write: every page, no message.
+    QTemporaryDir dir;
+    printer.setOutputFileName(dir.filePath(QStringLiteral("打印.pdf")));
+    QVERIFY(preview.print(printer));
+    QCOMPARE(prompter.shown().size(), 1);
+    QVERIFY(runTool(QStringLiteral("pdfinfo"), printer.outputFileName()).contains(QStringLiteral("Pages:")));
 }
 
 void TestReports::previewShowsTheReport()
 {
-    const RowSet rows = gradeRows(80);
-    QString title;
-    bool modal = false;
-    QStringList firstActions;
-    bool inView = true;
-    int shownPages = -1;
-    int expectedPages = -2;
+    const RowSet rows = gradeRows(3000);
+    ReportPreview *shown = nullptr;
+    QStringList seen;
     // The preview is modal: look at it from inside its event loop, then close it.
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
+        auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
+        if (!preview)
             return;
         poll.stop();
-        title = dialog->windowTitle();
-        modal = dialog->isModal();
-        // Print and PDF come first on the tool bar, in view at the window's size.
-        if (QToolBar *toolBar = dialog->findChild<QToolBar *>()) {
-            const QList<QAction *> actions = toolBar->actions();
-            for (QAction *action : actions.mid(0, 2)) {
-                QWidget *button = toolBar->widgetForAction(action);
-                firstActions << action->text();
-                inView = inView && button && button->isVisible();
-            }
+        shown = preview;
+        const auto closeAtLast = qScopeGuard([preview] { preview->close(); });
+        QTest::qWait(50);
+        seen << preview->windowTitle();
+        PageView *view = preview->view();
+        const int pages = preview->layout().pageCount();
+        QCOMPARE(view->pageCount(), pages);
+        QCOMPARE(preview->findChild<QLabel *>("pageCount")->text(), QStringLiteral(" 共 %1 页 ").arg(pages));
+        // Opened at the report's client size, page one at fit width, few pages painted.
+        QCOMPARE(preview->size(), QSize(twips(Dat_ChengJ().windowWidth), twips(Dat_ChengJ().windowHeight)));
+        QCOMPARE(view->zoom(), PageView::Zoom::FitWidth);
+        QCOMPARE(view->currentPage(), 0);
+        QVERIFY2(view->pagesRendered() <= 3, qPrintable(QString::number(view->pagesRendered())));
+        // Every tool-bar control in view at that size, none behind the overflow arrow.
+        auto *toolBar = preview->findChild<QToolBar *>();
+        for (QAction *action : toolBar->actions()) {
+            if (action->isSeparator())
+                continue;
+            QWidget *control = toolBar->widgetForAction(action);
+            QVERIFY2(control && control->isVisible(), qPrintable(action->objectName()));
+            QVERIFY2(toolBar->rect().contains(control->geometry()), qPrintable(action->objectName()));
         }
-        if (auto *widget = dialog->findChild<QPrintPreviewWidget *>())
-            shownPages = widget->pageCount();
-        expectedPages = layoutReport(Dat_ChengJ(), rows, paperOf(dialog->printer())).pageCount();
-        dialog->close();
+        // Keys and the page number box move through the pages.
+        QTest::keyClick(view, Qt::Key_PageDown);
+        QCOMPARE(view->currentPage(), 1);
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(view->currentPage(), pages - 1);
+        auto *pageBox = preview->findChild<QSpinBox *>("pageNumber");
+        QCOMPARE(pageBox->value(), pages);
+        pageBox->setValue(50);
+        QCOMPARE(view->currentPage(), 49);
+        QTest::keyClick(view, Qt::Key_PageUp);
+        QCOMPARE(pageBox->value(), 49);
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(view->currentPage(), 0);
+        // Zoom: a whole page in view, then twice the size.
+        auto *zoom = preview->findChild<QComboBox *>("zoom");
+        const double fitWidth = view->scale();
+        zoom->setCurrentText(QStringLiteral("适合页面"));
+        QVERIFY(view->scale() < fitWidth);
+        zoom->setCurrentText(QStringLiteral("200%"));
+        QCOMPARE(view->scale(), view->logicalDpiX() / 1440.0 * 2);
+        QVERIFY(view->pagesRendered() < 20);
+        // Ctrl+P is the print command.
+        QCOMPARE(preview->printAction()->shortcut(), QKeySequence(QKeySequence::Print));
+        // The window can be resized.
+        preview->resize(preview->size() + QSize(200, 100));
+        QCOMPARE(preview->size(), QSize(twips(Dat_ChengJ().windowWidth) + 200, twips(Dat_ChengJ().windowHeight) + 100));
     });
     poll.start(20);
     showReport(Dat_ChengJ(), rows, nullptr);
 
-    QCOMPARE(title, QStringLiteral("成绩报表"));
-    QVERIFY(modal);
-    QCOMPARE(firstActions, QStringList({"打印", "导出PDF"}));
-    QVERIFY(inView);
-    QCOMPARE(shownPages, expectedPages);
+    QVERIFY(shown);
+    QCOMPARE(seen, QStringList{"成绩报表"});
 }

@@ -27,7 +27,10 @@ private slots:
     void pdfEmbedsItsFontAndHasEveryPage_data();
     void pdfEmbedsItsFontAndHasEveryPage();
     void longValuesStopAtTheNextColumn();
-    void pdfToAnUnwritablePlaceIsRefused();
+    void longValuesAreCutWhereTheyFit_data();
+    void longValuesAreCutWhereTheyFit();
+    void pdfIsReplacedOnlyWhenWritten();
+    void printingToAnUnwritableFileIsReported();
     void previewShowsTheReport();
 
     // data environment and statistics screens (tst_screens.cpp)

@@ -356,7 +356,7 @@ void TestReports::statementForTicks()
     QCOMPARE(rs.source().values, values);
     QCOMPARE(viewer.shown().size(), 1);
     QCOMPARE(viewer.last().report, report);
-    QCOMPARE(viewer.last().rows.rows, rs.rows().rows);
+    QCOMPARE(viewer.last().rows, rs.rows());
 }
 
 void TestReports::selectedRows_data()
@@ -423,11 +423,11 @@ void TestReports::selectedRows()
     QCOMPARE(viewer.shown().size(), 1);
     QCOMPARE(keysOf(viewer.last().rows), rows);
     // The report prints exactly these rows, or says that none matched.
-    const LaidOutReport &layout = viewer.last().layout;
+    const LaidOutReport layout = viewer.last().layout;
     int details = 0;
     bool noRowsLine = false;
-    for (const LaidOutPage &page : layout.pages) {
-        for (const PlacedBand &band : page.bands) {
+    for (int p = 0; p < layout.pageCount(); ++p) {
+        for (const PlacedBand &band : layout.page(p).bands) {
             details += band.kind == BandKind::Detail;
             noRowsLine = noRowsLine || band.kind == BandKind::NoRows;
         }
