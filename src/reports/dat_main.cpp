@@ -2,10 +2,14 @@
 
 #include "data/dberror.h"
 #include "data/sql.h"
+#include "ui/prompt.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QApplication>
+
+#include <utility>
 
 namespace reports {
 
@@ -14,27 +18,75 @@ CommandRecordset::CommandRecordset(QString name, Statement commandText)
 {
 }
 
+namespace {
+
+// Reads the rows of a statement a block at a time, going on with one forward cursor while
+// the blocks are asked for in order (printing, exporting, scrolling on) and starting a new
+// one at an offset when they are not (jumping to a far page).
+class StatementReader
+{
+public:
+    StatementReader(Statement statement, QSqlQuery first) : m_statement(std::move(statement)), m_cursor(std::move(first)) {}
+
+    QList<QVariantList> read(int first, int count)
+    {
+        QList<QVariantList> rows;
+        try {
+            if (m_next != first || !m_cursor.isActive()) {
+                Statement at(QStringLiteral("SELECT * FROM (%1) LIMIT -1 OFFSET ?").arg(m_statement.sql),
+                             m_statement.values);
+                at.values << first;
+                m_cursor = db::run(at);
+                m_next = first;
+            }
+            const int columns = m_cursor.record().count();
+            while (rows.size() < count && m_cursor.next()) {
+                QVariantList values(columns);
+                for (int i = 0; i < columns; ++i)
+                    values[i] = m_cursor.value(i);
+                rows << values;
+                ++m_next;
+            }
+            if (m_cursor.lastError().isValid())
+                throw DbError(m_cursor.lastError().databaseText());
+        } catch (const DbError &error) {
+            m_cursor = QSqlQuery();
+            // Rows are read while pages are painted; the user hears of it once, afterwards.
+            if (!std::exchange(m_failed, true)) {
+                QMetaObject::invokeMethod(qApp, [text = error.text()] { ui::reportDbError(DbError(text)); },
+                                          Qt::QueuedConnection);
+            }
+        }
+        if (rows.size() < count || m_cursor.at() == QSql::AfterLastRow)
+            m_cursor = QSqlQuery(); // release the statement
+        return rows;
+    }
+
+private:
+    Statement m_statement;
+    QSqlQuery m_cursor;
+    int m_next = 0;
+    bool m_failed = false;
+};
+
+} // namespace
+
 void CommandRecordset::open(const Statement &statement)
 {
     close();
     m_source = statement;
-    QSqlQuery query = db::run(statement);
-    RowSet rows;
-    const QSqlRecord record = query.record();
+    // The row count first, so that a report knows its pages before it reads its rows.
+    QSqlQuery count = db::run(Statement(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(statement.sql), statement.values));
+    const int rowCount = count.next() ? count.value(0).toInt() : 0;
+    QSqlQuery cursor = db::run(statement);
+    QStringList fields;
+    const QSqlRecord record = cursor.record();
     for (int i = 0; i < record.count(); ++i)
-        rows.fields << record.fieldName(i);
-    const int columns = record.count();
-    QVariantList values(columns);
-    while (query.next()) {
-        for (int i = 0; i < columns; ++i)
-            values[i] = query.value(i);
-        rows.append(values);
-    }
-    rows.squeeze();
-    if (query.lastError().isValid())
-        throw DbError(query.lastError().databaseText().isEmpty() ? query.lastError().text()
-                                                                 : query.lastError().databaseText());
-    m_rows = std::move(rows);
+        fields << record.fieldName(i);
+    auto reader = std::make_shared<StatementReader>(statement, std::move(cursor));
+    m_rows = RowSet(fields, rowCount, [reader](int first, int rows) { return reader->read(first, rows); });
+    // The first rows now: a statement the engine refuses to run fails here, not in the preview.
+    m_rows.text(0, 0);
     m_open = true;
 }
 

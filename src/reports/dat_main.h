@@ -7,9 +7,9 @@
 // It runs on the program's one connection, so reports read the same file as every screen.
 namespace reports {
 
-// A command's recordset: a client-side, read-only copy of the rows of the statement it
-// was last opened with, as the reports print them. It stays open, holding that selection,
-// until closed.
+// A command's recordset: the rows of the statement it was last opened with, as the reports
+// print them, read-only. Opening counts the rows and reads the first ones; the others are
+// read as a report asks for them. It stays open, holding that selection, until closed.
 class CommandRecordset
 {
 public:
@@ -23,6 +23,7 @@ public:
     const RowSet &rows() const { return m_rows; }
 
     // Runs `statement` and keeps its rows. Throws DbError; the recordset is then closed.
+    // A failure while later rows are read is reported to the user once; those rows print empty.
     void open(const Statement &statement);
     void close();
     // Closes the recordset if it is open and opens it with `statement`.

@@ -35,6 +35,7 @@ private slots:
 
     // data environment and statistics screens (tst_screens.cpp)
     void recordsetIsReopenedWithTheNewStatement();
+    void recordsetReadsLongSelectionsAsAsked();
     void screensAsLaidOut_data();
     void screensAsLaidOut();
     void statementForTicks_data();

@@ -5,8 +5,10 @@
 #include "support/testdb.h"
 #include "support/screendriver.h"
 #include "app/screens.h"
+#include "data/database.h"
 #include "data/dberror.h"
 #include "data/schema.h"
+#include "data/sql.h"
 #include "reports/dat_main.h"
 #include "reports/frm_countchengj.h"
 #include "reports/frm_countclass.h"
@@ -177,6 +179,37 @@ void TestReports::recordsetIsReopenedWithTheNewStatement()
 
     QVERIFY_THROWS_EXCEPTION(DbError, rs.reopen(Statement(QStringLiteral("SELECT * FROM 没有的表"))));
     QVERIFY(!rs.isOpen());
+}
+
+void TestReports::recordsetReadsLongSelectionsAsAsked()
+{
+    TestDb db;
+    FakePrompter prompter;
+    const int total = RowSet::BlockRows * 5 + 5;
+    {
+        db::Transaction transaction;
+        for (int i = 0; i < total; ++i)
+            db.insert(schema::Classes, {{"年级", QString::number(10000 + i)}, {"专业", QStringLiteral("专业%1").arg(i)}});
+        transaction.commit();
+    }
+    CommandRecordset &rs = Dat_Main().rsDat_Class;
+    rs.reopen(Statement(QStringLiteral("SELECT 年级,专业 FROM 班级表 WHERE 年级>? ORDER BY id"), {"10000"}));
+    const RowSet rows = rs.rows();
+    QCOMPARE(rows.size(), total - 1);
+    // Asked for out of order (a far page first, then back), every row is the right one.
+    for (int row : {700, 3, 260, 255, 256, total - 2, 0, 511, 512})
+        QCOMPARE(rows.value(row, "专业").toString(), QStringLiteral("专业%1").arg(row + 1));
+
+    // Rows that can no longer be read print empty; the user is told once.
+    db::close();
+    const int unread = RowSet::BlockRows * 3 + 10; // nor its block, nor the next
+    QCOMPARE(rows.value(unread, "专业").toString(), QString());
+    QCOMPARE(rows.value(unread + RowSet::BlockRows, "专业").toString(), QString());
+    QTRY_COMPARE(prompter.shown().size(), 1);
+    QVERIFY(prompter.last().text.startsWith(QStringLiteral("数据库操作失败：")));
+    // Rows read before stay.
+    QCOMPARE(rows.value(0, "专业").toString(), QStringLiteral("专业1"));
+    rs.close();
 }
 
 void TestReports::screensAsLaidOut_data()
