@@ -8,6 +8,11 @@
 #include "classes/frm_findclass.h"
 #include "courses/frm_findgrean.h"
 #include "courses/frm_shezgrean.h"
+#include "fees/frm_addstrujf.h"
+#include "fees/frm_findstrujf.h"
+#include "grades/frm_addchengj.h"
+#include "grades/frm_findchengj.h"
+#include "grades/frm_struweig.h"
 #include "reports/frm_countchengj.h"
 #include "reports/frm_countclass.h"
 #include "reports/frm_countdanga.h"
@@ -44,6 +49,11 @@ std::function<void()> commandAction(const QString &command)
         {"Mun_FindDangA", opens<Frm_FindDangA>()},
         {"Mun_ShezGrean", opens<Frm_SheZGrean>()},
         {"Mun_FindGrean", opens<Frm_FindGrean>()},
+        {"Mun_AddChengJ", opens<Frm_AddChengJ>()},
+        {"Mun_FindChengJ", opens<Frm_FindChengJ>()},
+        {"Mun_ChengJWeiG", opens<Frm_StruWeiG>()},
+        {"Mun_AddJiaoF", opens<Frm_AddStruJF>()},
+        {"Mun_FindJiaoF", opens<Frm_FindStruJF>()},
         {"Mun_ClassCount", opens<Frm_CountClass>()},
         {"Mun_DandACount", opens<Frm_CountDangA>()},
         {"Mun_GreanCount", opens<Frm_CountGrean>()},

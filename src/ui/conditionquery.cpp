@@ -30,7 +30,7 @@ query::Connector connector(const QAbstractButton *andButton, const QAbstractButt
     return query::Connector::None;
 }
 
-std::optional<Statement> acceptedQuery(const query::Query &query)
+std::optional<Statement> acceptedQuery(const query::Query &query, const QString &noCondition)
 {
     const QString warning = QStringLiteral("警告");
     switch (query.problem) {
@@ -40,7 +40,7 @@ std::optional<Statement> acceptedQuery(const query::Query &query)
         tell(QStringLiteral("查询类别不存在，请重新选择！"), warning);
         break;
     case query::Problem::NoCondition:
-        tell(QStringLiteral("请输入查询类别！"), warning);
+        tell(noCondition, warning);
         break;
     case query::Problem::NoConnector:
         tell(QStringLiteral("请选择连接方式！"), warning);

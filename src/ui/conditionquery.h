@@ -20,7 +20,8 @@ query::Row conditionRow(const QComboBox *field, const QComboBox *op, const QLine
 query::Connector connector(const QAbstractButton *andButton, const QAbstractButton *orButton);
 
 // The statement of a built query, or nothing after telling the user what is wrong
-// (title "警告", no icon): "查询类别不存在，请重新选择！", "请输入查询类别！" or "请选择连接方式！".
-std::optional<Statement> acceptedQuery(const query::Query &query);
+// (title "警告", no icon): "查询类别不存在，请重新选择！", `noCondition` or "请选择连接方式！".
+std::optional<Statement> acceptedQuery(const query::Query &query,
+                                       const QString &noCondition = QStringLiteral("请输入查询类别！"));
 
 } // namespace ui

@@ -104,8 +104,11 @@ int RecordGrid::rowCount() const
 
 QStringList RecordGrid::fieldNames() const
 {
-    QStringList names = m_model->fieldNames();
-    names.removeAll(schema::IdField);
+    QStringList names;
+    for (const QString &field : m_model->fieldNames()) {
+        if (isShownField(field))
+            names << field;
+    }
     return names;
 }
 
@@ -157,12 +160,23 @@ void RecordGrid::setColumnWidthsTwips(const QList<int> &widths)
     applyColumnSettings();
 }
 
+void RecordGrid::setShownFields(const QStringList &fields)
+{
+    m_shownFields = fields;
+    applyColumnSettings();
+}
+
+bool RecordGrid::isShownField(const QString &field) const
+{
+    return field != schema::IdField && (m_shownFields.isEmpty() || m_shownFields.contains(field));
+}
+
 void RecordGrid::applyColumnSettings()
 {
     const QStringList fields = m_model->fieldNames();
     int visible = 0;
     for (int column = 0; column < fields.size(); ++column) {
-        const bool hidden = fields.at(column) == schema::IdField;
+        const bool hidden = !isShownField(fields.at(column));
         setColumnHidden(column, hidden);
         if (!hidden && visible < m_widthsTwips.size())
             setColumnWidth(column, twips(m_widthsTwips.at(visible)));

@@ -33,7 +33,7 @@ public:
 
     // All rows of the record source; asking fetches the rows not fetched yet.
     int rowCount() const;
-    QStringList fieldNames() const; // as shown, without `id`
+    QStringList fieldNames() const; // as shown: without `id` and the fields not shown
     bool hasCurrentRow() const;
     int currentRow() const;
     void setCurrentRow(int row);
@@ -48,6 +48,8 @@ public:
 
     // Widths in twips of the visible columns, in their order.
     void setColumnWidthsTwips(const QList<int> &widths);
+    // Shows only these fields of whatever the record source selects (empty: every field).
+    void setShownFields(const QStringList &fields);
 
 signals:
     // Emitted after the current row moved to the row the user clicked.
@@ -59,11 +61,13 @@ protected:
 
 private:
     void applyColumnSettings();
+    bool isShownField(const QString &field) const;
     void chooseClickedRow(int row);
 
     PagedQueryModel *m_model;
     Statement m_source;
     QList<int> m_widthsTwips;
+    QStringList m_shownFields;
     bool m_refreshWhenShown = false;
     std::optional<qint64> m_clickedId;
 };

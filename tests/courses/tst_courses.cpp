@@ -3,7 +3,7 @@
 #include "courses/frm_shezgrean.h"
 #include "courses/frm_updategrean.h"
 #include "data/schema.h"
-#include "reports/fakeviewer.h"
+#include "support/fakeviewer.h"
 #include "reports/frm_countgrean.h"
 #include "support/fakeprompter.h"
 #include "support/screendriver.h"

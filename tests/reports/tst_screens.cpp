@@ -1,6 +1,6 @@
 #include "tst_reports.h"
 
-#include "fakeviewer.h"
+#include "support/fakeviewer.h"
 #include "support/fakeprompter.h"
 #include "support/testdb.h"
 #include "support/screendriver.h"

@@ -1,0 +1,61 @@
+#include "fees/frm_updatestrujf.h"
+
+#include "ui_frm_updatestrujf.h"
+#include "app/session.h"
+#include "data/schema.h"
+#include "fees/feetable.h"
+#include "fees/frm_findstrujf.h"
+#include "ui/rowactions.h"
+
+using namespace fees;
+
+Frm_UpdateStruJF::Frm_UpdateStruJF(QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_UpdateStruJF>())
+{
+    m_ui->setupUi(this);
+    ui::applyStandardFonts(this);
+    m_ui->DataGrid1->setFont(ui::songFont(9));
+    m_boxes = boxes(m_ui->Text1, m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text7, m_ui->Text8, m_ui->Text9);
+    m_dates = {{Semester, m_ui->DTPicker1}, {Date, m_ui->DTPicker2}};
+    m_ui->DataGrid1->setColumnWidthsTwips(columnWidthsTwips());
+    connect(m_ui->DataGrid1, &RecordGrid::rowClicked, this,
+            [this] { m_boxes.fill(m_ui->DataGrid1->currentRecord()); });
+    connect(m_ui->Command1, &QPushButton::clicked, this, &Frm_UpdateStruJF::modifyPayment);
+    connect(m_ui->Command3, &QPushButton::clicked, this, &Frm_UpdateStruJF::back);
+    connect(m_ui->Command2, &QPushButton::clicked, this, &QDialog::close);
+    finishSetup(10260, 6600);
+    // The query's rows, once, when the screen opens.
+    m_ui->DataGrid1->setRecordSource(session::QuerySql);
+    m_ui->DataGrid1->refreshWhenShown();
+}
+
+Frm_UpdateStruJF::~Frm_UpdateStruJF() = default;
+
+void Frm_UpdateStruJF::modifyPayment()
+{
+    if (!ui::allowedToModify(session::AdminFlag))
+        return;
+    if (!ui::requireFilled({m_ui->Text1, m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text7, m_ui->Text8, m_ui->Text9},
+                           QStringLiteral("请填写要修改学生档案资料的内容！")))
+        return;
+    // The grade finds the payment as typed; it is never changed here.
+    const QString grade = m_boxes.text(Grade);
+    if (!ui::modifyChosenRow(*m_ui->DataGrid1, {schema::Fees, Grade, grade, grade}, changes()))
+        return;
+    m_ui->DataGrid1->showRows(allPayments());
+    m_boxes.clear();
+}
+
+// Every field but the grade, texts as typed; the dates always from the pickers.
+db::FieldValues Frm_UpdateStruJF::changes() const
+{
+    db::FieldValues values = m_boxes.values({Number, Name, Major});
+    values.append(m_dates.values({Semester, Date}));
+    values.append(m_boxes.values({Due, Paid, Owed}));
+    return values;
+}
+
+void Frm_UpdateStruJF::back()
+{
+    handOver(ui::factory<Frm_FindStruJF>());
+}

@@ -1,0 +1,84 @@
+#include "grades/frm_addchengj.h"
+
+#include "ui_frm_addchengj.h"
+#include "data/dberror.h"
+#include "data/dialect.h"
+#include "data/entry.h"
+#include "data/schema.h"
+#include "grades/gradetable.h"
+#include "ui/conditionquery.h"
+#include "ui/prompt.h"
+#include "ui/rowactions.h"
+
+using namespace grades;
+
+Frm_AddChengJ::Frm_AddChengJ(QWidget *parent) : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_AddChengJ>())
+{
+    m_ui->setupUi(this);
+    ui::applyStandardFonts(this);
+    m_ui->DataGrid1->setFont(ui::songFont(9));
+    ui::setChoices(m_ui->Combo2, courseKinds());
+    // The dates are not among the boxes: a click leaves the pickers where they are.
+    m_boxes = {{Number, m_ui->Text1}, {Name, m_ui->Text2},  {Grade, m_ui->Text3},       {Major, m_ui->Text4},
+               {Subject, m_ui->Text6}, {Room, m_ui->Text7}, {CourseKind, m_ui->Combo2}, {Score, m_ui->Text8}};
+    m_ui->DataGrid1->setColumnWidthsTwips(columnWidthsTwips());
+    connect(m_ui->DataGrid1, &RecordGrid::rowClicked, this, &Frm_AddChengJ::copyClickedRow);
+    connect(m_ui->Command1, &QPushButton::clicked, this, &Frm_AddChengJ::addGrade);
+    connect(m_ui->Command2, &QPushButton::clicked, this, &Frm_AddChengJ::deleteGrade);
+    connect(m_ui->Command3, &QPushButton::clicked, this, &QDialog::close);
+    finishSetup(10260, 6360);
+    m_ui->DataGrid1->showRows(allGrades());
+}
+
+Frm_AddChengJ::~Frm_AddChengJ() = default;
+
+// Every text box and the course kind; the pickers always hold a date.
+QList<QWidget *> Frm_AddChengJ::requiredBoxes() const
+{
+    return {m_ui->Text1, m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text6, m_ui->Text7, m_ui->Combo2, m_ui->Text8};
+}
+
+void Frm_AddChengJ::copyClickedRow()
+{
+    m_boxes.fill(m_ui->DataGrid1->currentRecord());
+    m_ui->Command2->setEnabled(true);
+}
+
+void Frm_AddChengJ::addGrade()
+{
+    if (!ui::requireFilled(requiredBoxes(), QStringLiteral("成绩资料不能为空,请填写！")))
+        return;
+    try {
+        if (numberTaken(m_boxes.text(Number))) {
+            ui::tell(QStringLiteral("该学生成绩已经存在，请重新输入！"));
+            m_ui->Text1->setFocus();
+            return;
+        }
+        db::FieldValues row = m_boxes.values({Number, Name, Grade, Major});
+        row.append({Term, dialect::dateValue(m_ui->DTPicker1->date())});
+        row.append({ExamDate, dialect::dateValue(m_ui->DTPicker2->date())});
+        row.append(m_boxes.values({Subject, Room, CourseKind, Score}));
+        entry::append(schema::Grades, row);
+    } catch (const DbError &error) {
+        ui::reportDbError(error);
+        return;
+    }
+    ui::tell(QStringLiteral("添加成功!"));
+    showAllGrades();
+}
+
+void Frm_AddChengJ::deleteGrade()
+{
+    if (!ui::requireFilled(requiredBoxes(), QStringLiteral("请填写要删除成绩的资料！")))
+        return;
+    // The number finds the row as typed.
+    const QString number = m_boxes.text(Number);
+    if (ui::deleteChosenRow(*m_ui->DataGrid1, {schema::Grades, Number, number, number}))
+        showAllGrades();
+}
+
+void Frm_AddChengJ::showAllGrades()
+{
+    m_ui->DataGrid1->showRows(allGrades());
+    m_boxes.clear();
+}

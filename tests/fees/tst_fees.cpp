@@ -1,0 +1,785 @@
+#include "app/session.h"
+#include "data/schema.h"
+#include "fees/frm_addstrujf.h"
+#include "fees/frm_findstrujf.h"
+#include "fees/frm_updatestrujf.h"
+#include "support/fakeviewer.h"
+#include "reports/frm_countjiaof.h"
+#include "support/fakeprompter.h"
+#include "support/screendriver.h"
+#include "support/testdb.h"
+#include "ui/recordgrid.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using ui::Answer;
+using ui::Prompt;
+Q_DECLARE_METATYPE(ui::Answer)
+
+namespace {
+
+const QString Fees = QStringLiteral("交费表");
+const QString Stored = QStringLiteral("select 年级, 学号, 姓名, 专业, 学期, 日期, 本学期应交费用, 实际交费, 本次欠费 "
+                                      "from 交费表 order by id");
+const QString Head = QStringLiteral("select * from 交费表 where ");
+const QString NotFilled = QStringLiteral("交费资料不能为空,请填写完整！");
+const QString DeleteNotFilled = QStringLiteral("请填写要删除学生交费的资料！");
+const QString ModifyNotFilled = QStringLiteral("请填写要修改学生档案资料的内容！");
+const QString Several = QStringLiteral("有多条记录符合条件，请先在表格中选择要操作的记录！");
+
+// The seven text boxes of the entry and modification screens, in field order.
+const QStringList Boxes{"Text1", "Text2", "Text3", "Text4", "Text7", "Text8", "Text9"};
+const QStringList NoTexts(7, QString());
+const QDate Initial(2004, 5, 11);
+
+const Prompt Question{QStringLiteral("您确定要删除吗？"), "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes};
+const Prompt ModifyQuestion{QStringLiteral("您确定要修改吗？"), "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes};
+
+// A payment in stored field order; the dates as ISO text.
+QStringList payment(const QString &grade, const QString &number, const QString &name,
+                    const QStringList &amounts = {"1500", "1200", "300"}, const QString &semester = "2004-09-01",
+                    const QString &date = "2004-09-05")
+{
+    return QStringList{grade, number, name, "计算机", semester, date} + amounts;
+}
+
+qint64 addPayment(TestDb &db, const QStringList &row)
+{
+    const QStringList fields = schema::fieldsOf(Fees);
+    db::FieldValues values;
+    for (int i = 0; i < fields.size(); ++i)
+        values.append({fields.at(i), row.value(i)});
+    return db.insert(Fees, values);
+}
+
+// The seven texts of a row, as the boxes take them (the dates left out).
+QStringList textsOf(QStringList row)
+{
+    row.removeAt(5);
+    row.removeAt(4);
+    return row;
+}
+
+void typeInto(QWidget *screen, const QStringList &boxes, const QStringList &texts)
+{
+    for (int i = 0; i < texts.size(); ++i)
+        type(screen, boxes.at(i), texts.at(i));
+}
+
+QStringList boxTexts(QWidget *screen, const QStringList &boxes = Boxes)
+{
+    QStringList texts;
+    for (const QString &box : boxes)
+        texts << textOf(screen, box);
+    return texts;
+}
+
+RecordGrid *gridOf(QWidget *screen)
+{
+    return control<RecordGrid>(screen, "DataGrid1");
+}
+
+QDateEdit *picker(QWidget *screen, const char *name)
+{
+    return control<QDateEdit>(screen, name);
+}
+
+// 年级/学号 of every row a grid shows, in its order.
+QStringList shownKeys(QWidget *screen)
+{
+    QStringList keys;
+    for (const QString &row : shownRows(gridOf(screen)))
+        keys << row.section('|', 0, 1);
+    return keys;
+}
+
+// 年级/学号 of every stored row, in stored order.
+QStringList storedKeys(const TestDb &db)
+{
+    QStringList keys;
+    for (const QStringList &row : db.rows(Stored))
+        keys << row.at(0) + '|' + row.at(1);
+    return keys;
+}
+
+// Fills both condition rows (field, operator, value), chooses "AND", "OR" or no
+// connector and presses "查询".
+void runQuery(QWidget *screen, const QStringList &rows, const QString &connector)
+{
+    typeInto(screen, {"Combo1", "Combo2", "Text1", "Combo3", "Combo4", "Text4"}, rows);
+    if (!connector.isEmpty())
+        press(screen, connector == "AND" ? "Option5" : "Option6");
+    press(screen, "Command1");
+}
+
+// Three payments of grade 2004 and one of 2005; grid order 2004001, 2004002, 2004003, 2005001.
+void fourPayments(TestDb &db)
+{
+    addPayment(db, payment("2005", "2005001", "赵六"));
+    addPayment(db, payment("2004", "2004001", "张三"));
+    addPayment(db, payment("2004", "2004002", "李四", {"1500", "1500", "0"}));
+    addPayment(db, payment("2004", "2004003", "王五"));
+}
+
+} // namespace
+
+class TestFees : public QObject
+{
+    Q_OBJECT
+private slots:
+    void screensAsLaidOut_data();
+    void screensAsLaidOut();
+    void menuCommandsOpenTheScreens();
+
+    // entry screen
+    void addStoresWhatWasTyped_data();
+    void addStoresWhatWasTyped();
+    void duplicateIsGradeAndNumberTrimmed_data();
+    void duplicateIsGradeAndNumberTrimmed();
+    void requiredInputs_data();
+    void requiredInputs();
+    void clickCopiesTheTextsAndEnablesDelete();
+    void deleteActsOnTheClickedPayment_data();
+    void deleteActsOnTheClickedPayment();
+
+    // query screen
+    void queryStatements_data();
+    void queryStatements();
+    void queryRefusals_data();
+    void queryRefusals();
+    void queryHandsOverAndTheRowsMatch_data();
+    void queryHandsOverAndTheRowsMatch();
+
+    // modification screen
+    void modifyRewritesTheClickedPayment_data();
+    void modifyRewritesTheClickedPayment();
+    void modifyWritesNothing_data();
+    void modifyWritesNothing();
+    void modifyAnsweredNoResetsAndBackReturns();
+
+    // fee statistics and report
+    void statisticsReportShowsEnteredPayments();
+};
+
+// --- layout ---------------------------------------------------------------------------------
+
+void TestFees::screensAsLaidOut_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("captions"); // control=caption
+    QTest::addColumn<QStringList>("tabOrder");
+
+    const QStringList inputs{"Label1=年级：", "Label2=学号：", "Label3=姓名：", "Label4=专业：", "Label5=学期：",
+                             "Label6=日期：", "Frame1=交费情况", "Label7=本学期应交费用：", "Label8=元",
+                             "Label9=实际交费：", "Label10=元", "Label11=本次欠费：", "Label12=元"};
+    const QStringList boxes{"Text1", "Text2", "Text3", "Text4", "DTPicker1", "DTPicker2", "Text7", "Text8", "Text9",
+                            "DataGrid1"};
+    QTest::newRow("entry") << "Frm_AddStruJF" << "学生交费增加"
+                           << inputs + QStringList{"Command1=增加", "Command2=删除", "Command3=退出"}
+                           << boxes + QStringList{"Command1", "Command2", "Command3"};
+    QTest::newRow("modification") << "Frm_UpdateStruJF" << "学生交费修改"
+                                  << inputs + QStringList{"Command1=修改", "Command2=退出", "Command3=返回"}
+                                  << boxes + QStringList{"Command1", "Command3", "Command2"};
+    QTest::newRow("query") << "Frm_FindStruJF" << "学生交费查询"
+                           << QStringList{"Frame2=按查询类别", "Label1=查询类别1：", "Label4=运算符：", "Label5=条件1：",
+                                          "Label6=查询类别2：", "Label7=运算符：", "Label8=条件2：", "Option5=AND",
+                                          "Option6=OR", "Command1=查询", "Command3=退出"}
+                           << QStringList{"Combo1", "Combo2", "Text1", "Combo3", "Combo4", "Text4", "Option5",
+                                          "Option6", "Command1", "Command3"};
+}
+
+void TestFees::screensAsLaidOut()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, title);
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, tabOrder);
+    TestDb db;
+    FakePrompter prompter;
+    addPayment(db, payment("2005", "2005001", "赵六"));
+    addPayment(db, payment("2004", "2004001", "张三"));
+    session::QuerySql = Statement(Head + "年级 = ?", {"2005"});
+    std::unique_ptr<ui::Screen> form;
+    if (screen == "Frm_AddStruJF")
+        form = std::make_unique<Frm_AddStruJF>();
+    else if (screen == "Frm_UpdateStruJF")
+        form = std::make_unique<Frm_UpdateStruJF>();
+    else
+        form = std::make_unique<Frm_FindStruJF>();
+    showActive(*form);
+
+    QCOMPARE(form->objectName(), screen);
+    QCOMPARE(form->windowTitle(), title);
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    for (const QString &entry : captions) {
+        QWidget *widget = control(form.get(), entry.section('=', 0, 0));
+        QString shown;
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            shown = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            shown = button->text();
+        else if (auto *frame = qobject_cast<QGroupBox *>(widget))
+            shown = frame->title();
+        QCOMPARE(shown, entry.section('=', 1));
+        QCOMPARE(widget->font().family(), QStringLiteral("宋体"));
+        QCOMPARE(widget->font().pointSizeF(), 10.5);
+        // Nothing is cut: the caption fits its control and the control lies inside the window.
+        QVERIFY2(widget->fontMetrics().horizontalAdvance(shown) < widget->width(), qPrintable(entry));
+        QVERIFY2(form->rect().contains(QRect(widget->mapTo(form.get(), QPoint()), widget->size())), qPrintable(entry));
+    }
+    QCOMPARE(tabChain(form.get(), tabOrder), tabOrder);
+    for (QLineEdit *edit : form->findChildren<QLineEdit *>())
+        QVERIFY2(edit->text().isEmpty() || edit->parent()->inherits("QDateEdit"), qPrintable(edit->objectName()));
+    for (QDateEdit *date : form->findChildren<QDateEdit *>())
+        QCOMPARE(date->date(), Initial);
+
+    if (screen == "Frm_FindStruJF") {
+        const QStringList fields{"年级", "学号", "姓名", "专业", "实际交费", "本次欠费"};
+        for (const char *name : {"Combo1", "Combo2", "Combo3", "Combo4"}) {
+            auto *combo = control<QComboBox>(form.get(), name);
+            QVERIFY(combo->isEditable());
+            QCOMPARE(combo->currentText(), QString());
+            QCOMPARE(combo->font().pointSizeF(), 12.0);
+            QCOMPARE(comboItems(combo), QByteArray(name).endsWith('2') || QByteArray(name).endsWith('4')
+                                            ? QStringList{"="} : fields);
+        }
+        for (const char *option : {"Option5", "Option6"}) {
+            QVERIFY(!control<QAbstractButton>(form.get(), option)->isChecked());
+            QVERIFY(control<QAbstractButton>(form.get(), option)->font().bold());
+        }
+        press(form.get(), "Command3");
+    } else {
+        QCOMPARE(gridOf(form.get())->fieldNames(), schema::fieldsOf(Fees));
+        const bool entry = screen == "Frm_AddStruJF";
+        // The entry screen lists every payment by grade, the modification screen the query's rows.
+        QCOMPARE(shownKeys(form.get()), entry ? QStringList({"2004|2004001", "2005|2005001"})
+                                              : QStringList{"2005|2005001"});
+        QCOMPARE(control<QPushButton>(form.get(), "Command2")->isEnabled(), !entry);
+        press(form.get(), entry ? "Command3" : "Command2");
+    }
+    QVERIFY(!form->isVisible());
+    QVERIFY(!form->takeNext());
+    QVERIFY(prompter.shown().isEmpty());
+}
+
+void TestFees::menuCommandsOpenTheScreens()
+{
+    TestDb db;
+    QCOMPARE(runCommand("Mun_AddJiaoF"), QStringList({"Frm_AddStruJF", "学生交费增加"}));
+    QCOMPARE(runCommand("Mun_FindJiaoF"), QStringList({"Frm_FindStruJF", "学生交费查询"}));
+}
+
+// --- entry screen ---------------------------------------------------------------------------
+
+void TestFees::addStoresWhatWasTyped_data()
+{
+    QTest::addColumn<QStringList>("typed"); // the seven text boxes
+    QTest::addColumn<QDate>("semester"); // null: picker untouched
+    QTest::addColumn<QStringList>("stored");
+
+    QTest::newRow("untouched pickers") << QStringList{"2004", "2004001", "张三", "计算机", "1500", "1200", "300"}
+                                       << QDate()
+                                       << payment("2004", "2004001", "张三", {"1500", "1200", "300"}, "2004-05-11",
+                                                  "2004-05-11");
+    QTest::newRow("owed not derived") << QStringList{"2004", "2004001", "张三", "计算机", "1500", "1000", "0"}
+                                      << QDate(2004, 9, 1)
+                                      << payment("2004", "2004001", "张三", {"1500", "1000", "0"}, "2004-09-01",
+                                                 "2004-05-11");
+    QTest::newRow("amounts that are no numbers")
+        << QStringList{"2004", "2004001", "张三", "计算机", "一千五", "12o", "1,200.50"} << QDate()
+        << payment("2004", "2004001", "张三", {"一千五", "12o", "1,200.50"}, "2004-05-11", "2004-05-11");
+    QTest::newRow("blanks and quotes as typed")
+        << QStringList{" 2004 ", "2004001 ", "O'Brien", "'; drop table 交费表; --", " 1500", "0 ", "1500"} << QDate()
+        << QStringList{" 2004 ", "2004001 ", "O'Brien", "'; drop table 交费表; --", "2004-05-11", "2004-05-11", " 1500",
+                       "0 ", "1500"};
+}
+
+void TestFees::addStoresWhatWasTyped()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QDate, semester);
+    QFETCH(QStringList, stored);
+    TestDb db;
+    FakePrompter prompter;
+    addPayment(db, payment("2005", "2005001", "赵六"));
+    Frm_AddStruJF screen;
+    showActive(screen);
+    typeInto(&screen, Boxes, typed);
+    if (semester.isValid())
+        picker(&screen, "DTPicker1")->setDate(semester);
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(), QList<Prompt>({{"添加成功!"}}));
+    QCOMPARE(db.rows(Stored).size(), 2);
+    QCOMPARE(db.rows(Stored).last(), stored);
+    // Listed by grade, the boxes emptied, the pickers keep their dates.
+    QVERIFY(shownRows(gridOf(&screen)).contains(stored.join('|')));
+    QCOMPARE(shownRows(gridOf(&screen)).size(), 2);
+    QCOMPARE(boxTexts(&screen), NoTexts);
+    QCOMPARE(picker(&screen, "DTPicker1")->date(), semester.isValid() ? semester : Initial);
+    QVERIFY(!control<QPushButton>(&screen, "Command2")->isEnabled());
+}
+
+void TestFees::duplicateIsGradeAndNumberTrimmed_data()
+{
+    QTest::addColumn<QString>("grade");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("same grade and number") << "2004" << "2004001" << true;
+    QTest::newRow("pair typed with blanks") << " 2004 " << "2004001  " << true;
+    QTest::newRow("same number, other grade") << "2005" << "2004001" << false;
+    QTest::newRow("same grade, other number") << "2004" << "2004002" << false;
+}
+
+void TestFees::duplicateIsGradeAndNumberTrimmed()
+{
+    QFETCH(QString, grade);
+    QFETCH(QString, number);
+    QFETCH(bool, refused);
+    TestDb db;
+    FakePrompter prompter;
+    addPayment(db, payment("2004", "2004001", "张三"));
+    Frm_AddStruJF screen;
+    showActive(screen);
+    // Another name, semester and date do not make it another payment.
+    const QStringList typed{grade, number, "张叁", "计算机", "1600", "1600", "0"};
+    typeInto(&screen, Boxes, typed);
+    picker(&screen, "DTPicker1")->setDate(QDate(2005, 2, 20));
+    press(&screen, "Command1");
+
+    if (refused) {
+        QCOMPARE(prompter.shown(), QList<Prompt>({{"该生已经交费，请重新输入！"}}));
+        QCOMPARE(db.count(Fees), 1);
+        QCOMPARE(boxTexts(&screen), typed);
+        QCOMPARE(focusName(screen), QString("Text1"));
+    } else {
+        QCOMPARE(prompter.shown(), QList<Prompt>({{"添加成功!"}}));
+        QCOMPARE(db.count(Fees), 2);
+    }
+}
+
+void TestFees::requiredInputs_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("blank");
+    QTest::addColumn<QString>("message");
+
+    for (int box = 0; box < Boxes.size(); ++box) {
+        QTest::addRow("增加, %s", qPrintable(Boxes.at(box))) << "Command1" << box << NotFilled;
+        QTest::addRow("删除, %s", qPrintable(Boxes.at(box))) << "Command2" << box << DeleteNotFilled;
+    }
+}
+
+void TestFees::requiredInputs()
+{
+    QFETCH(QString, button);
+    QFETCH(int, blank);
+    QFETCH(QString, message);
+    TestDb db;
+    FakePrompter prompter;
+    const QStringList row = payment("2004", "2004001", "张三");
+    addPayment(db, row);
+    Frm_AddStruJF screen;
+    showActive(screen);
+    clickRow(gridOf(&screen), 0); // enables "删除" and fills every box
+    type(&screen, Boxes.at(blank), "  ");
+    picker(&screen, "DTPicker2")->setDate(QDate(2004, 9, 5));
+    const QStringList before = boxTexts(&screen);
+    press(&screen, button);
+
+    QCOMPARE(prompter.shown(), QList<Prompt>({{message}}));
+    QCOMPARE(db.rows(Stored), QList<QStringList>({row}));
+    QCOMPARE(boxTexts(&screen), before);
+    QCOMPARE(picker(&screen, "DTPicker2")->date(), QDate(2004, 9, 5));
+}
+
+void TestFees::clickCopiesTheTextsAndEnablesDelete()
+{
+    TestDb db;
+    FakePrompter prompter;
+    fourPayments(db);
+    // A row written by another program, without amounts.
+    db.insert(Fees, {{"年级", "2006"}, {"学号", "2006001"}, {"姓名", "钱七"}, {"专业", "英语"}});
+    Frm_AddStruJF screen;
+    showActive(screen);
+    clickRow(gridOf(&screen), 1);
+
+    QCOMPARE(boxTexts(&screen), textsOf(payment("2004", "2004002", "李四", {"1500", "1500", "0"})));
+    // The dates are not copied; the pickers keep theirs.
+    QCOMPARE(picker(&screen, "DTPicker1")->date(), Initial);
+    QCOMPARE(picker(&screen, "DTPicker2")->date(), Initial);
+    QVERIFY(control<QPushButton>(&screen, "Command2")->isEnabled());
+    clickRow(gridOf(&screen), 4);
+    QCOMPARE(boxTexts(&screen), QStringList({"2006", "2006001", "钱七", "英语", "", "", ""}));
+}
+
+void TestFees::deleteActsOnTheClickedPayment_data()
+{
+    QTest::addColumn<int>("clicked"); // grid row; -1: none since the last refresh
+    QTest::addColumn<QString>("grade"); // typed over the copied grade; null: as copied
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QStringList>("remaining"); // stored order
+
+    const QString question = Question.text;
+    const QStringList all{"2005|2005001", "2004|2004001", "2004|2004002", "2004|2004003"};
+    QTest::newRow("second of three in a grade") << 1 << QString() << Answer::Yes << question
+                                                << QStringList{"2005|2005001", "2004|2004001", "2004|2004003"};
+    QTest::newRow("first of three in a grade") << 0 << QString() << Answer::Yes << question
+                                               << QStringList{"2005|2005001", "2004|2004002", "2004|2004003"};
+    QTest::newRow("answered No") << 1 << QString() << Answer::No << question << all;
+    QTest::newRow("grade of several, none clicked") << -1 << "2004" << Answer::Yes << Several << all;
+    QTest::newRow("only payment of a grade, none clicked")
+        << -1 << "2005" << Answer::Yes << question << QStringList{"2004|2004001", "2004|2004002", "2004|2004003"};
+    QTest::newRow("grade not trimmed") << -1 << "2005 " << Answer::Yes << "没有找到要删除的记录！" << all;
+    QTest::newRow("no payment of the grade") << -1 << "1999" << Answer::Yes << "没有找到要删除的记录！" << all;
+}
+
+void TestFees::deleteActsOnTheClickedPayment()
+{
+    QFETCH(int, clicked);
+    QFETCH(QString, grade);
+    QFETCH(Answer, answer);
+    QFETCH(QString, prompt);
+    QFETCH(QStringList, remaining);
+    TestDb db;
+    FakePrompter prompter;
+    fourPayments(db);
+    Frm_AddStruJF screen;
+    showActive(screen);
+    clickRow(gridOf(&screen), clicked >= 0 ? clicked : 3);
+    if (clicked < 0) {
+        // "删除" is enabled by an earlier click; the list was shown afresh since, with no row chosen.
+        prompter.script({Answer::No});
+        press(&screen, "Command2");
+        prompter.clear();
+        QVERIFY(!gridOf(&screen)->clickedId());
+        typeInto(&screen, Boxes, {grade, "2000001", "某", "某专业", "1", "1", "0"});
+    }
+    const QStringList before = boxTexts(&screen);
+    prompter.script({answer});
+    press(&screen, "Command2");
+
+    QCOMPARE(prompter.texts(), QStringList{prompt});
+    QCOMPARE(storedKeys(db), remaining);
+    QCOMPARE(shownRows(gridOf(&screen)).size(), remaining.size());
+    if (prompt == Question.text) {
+        // Whatever the answer: the list afresh, the boxes empty, "删除" still enabled.
+        QCOMPARE(prompter.last(), Question);
+        QCOMPARE(boxTexts(&screen), NoTexts);
+        QVERIFY(control<QPushButton>(&screen, "Command2")->isEnabled());
+    } else {
+        QCOMPARE(prompter.last(), Prompt{prompt});
+        QCOMPARE(boxTexts(&screen), before);
+    }
+}
+
+// --- query screen ---------------------------------------------------------------------------
+
+void TestFees::queryStatements_data()
+{
+    QTest::addColumn<QStringList>("rows"); // field, operator, value of both rows
+    QTest::addColumn<QString>("connector");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");
+
+    QTest::newRow("年级 and 学号") << QStringList{"年级", "=", "2004", "学号", "=", "2004002"} << "AND"
+                                  << Head + "年级 = ? and 学号 = ?" << QVariantList{"2004", "2004002"};
+    QTest::newRow("like on 学号, OR") << QStringList{"学号", "like", " 03 ", "本次欠费", "=", "0"} << "OR"
+                                      << Head + "instr(学号, ?) <> 0 or 本次欠费 = ?" << QVariantList{"03", "0"};
+    QTest::newRow("only condition 2, AND chosen") << QStringList{"", "", "", "实际交费", "=", "1500"} << "AND"
+                                                  << Head + "实际交费 = ?" << QVariantList{"1500"};
+    QTest::newRow("only condition 1, no connector") << QStringList{"姓名", " like ", "张", "专业", "", "计算机"} << ""
+                                                    << Head + "instr(姓名, ?) <> 0 " << QVariantList{"张"};
+    QTest::newRow("field typed by hand") << QStringList{"本学期应交费用", "=", "1500", "", "", ""} << ""
+                                         << Head + "本学期应交费用 = ?" << QVariantList{"1500"};
+}
+
+void TestFees::queryStatements()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, connector);
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    FakePrompter prompter;
+    session::QuerySql = {};
+    Frm_FindStruJF screen;
+    showActive(screen);
+    runQuery(&screen, rows, connector);
+
+    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
+    QCOMPARE(session::QuerySql, Statement(sql, values));
+    QVERIFY(!screen.isVisible());
+}
+
+void TestFees::queryRefusals_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("connector");
+    QTest::addColumn<QString>("message");
+
+    const QString noCondition = QStringLiteral("请输入查询条件！");
+    const QString unknown = QStringLiteral("查询类别不存在，请重新选择！");
+    QTest::newRow("nothing") << QStringList(6) << "AND" << noCondition;
+    QTest::newRow("operators not understood") << QStringList{"学号", "LIKE", "03", "姓名", ">", "张三"} << ""
+                                              << noCondition;
+    QTest::newRow("no connector") << QStringList{"年级", "=", "2004", "学号", "=", "2004001"} << ""
+                                  << QStringLiteral("请选择连接方式！");
+    QTest::newRow("unknown field") << QStringList{"交费", "=", "1500", "", "", ""} << "" << unknown;
+    QTest::newRow("empty field") << QStringList{"", "", "", "", "=", "2004"} << "" << unknown;
+    QTest::newRow("SQL as field") << QStringList{"年级 = 年级 or 1", "like", "x", "", "", ""} << "" << unknown;
+}
+
+void TestFees::queryRefusals()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, connector);
+    QFETCH(QString, message);
+    FakePrompter prompter;
+    const Statement before(Head + "年级 = ?", {"earlier"});
+    session::QuerySql = before;
+    Frm_FindStruJF screen;
+    showActive(screen);
+    runQuery(&screen, rows, connector);
+
+    QCOMPARE(prompter.shown(), QList<Prompt>({{message, "警告"}}));
+    QCOMPARE(session::QuerySql, before);
+    QVERIFY(screen.isVisible());
+    QVERIFY(!screen.takeNext());
+    QCOMPARE(boxTexts(&screen, {"Combo1", "Combo2", "Text1", "Combo3", "Combo4", "Text4"}), rows);
+}
+
+void TestFees::queryHandsOverAndTheRowsMatch_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("connector");
+    QTest::addColumn<QStringList>("shown"); // 年级|学号 in stored order
+
+    QTest::newRow("like 03 on 学号") << QStringList{"学号", "like", "03", "", "", ""} << ""
+                                     << QStringList{"2004|2004003", "2003|2003001", "2005|2005030"};
+    QTest::newRow("= is exact") << QStringList{"学号", "=", "2004003", "", "", ""} << ""
+                                << QStringList{"2004|2004003"};
+    QTest::newRow("年级 and 学号") << QStringList{"年级", "=", "2004", "学号", "like", "3"} << "AND"
+                                  << QStringList{"2004|2004003"};
+    QTest::newRow("amount or grade") << QStringList{"本次欠费", "=", "0", "年级", "=", "2003"} << "OR"
+                                     << QStringList{"2004|2004002", "2003|2003001"};
+}
+
+void TestFees::queryHandsOverAndTheRowsMatch()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, connector);
+    QFETCH(QStringList, shown);
+    TestDb db;
+    FakePrompter prompter;
+    addPayment(db, payment("2004", "2004001", "张三"));
+    addPayment(db, payment("2004", "2004002", "李四", {"1500", "1500", "0"}));
+    addPayment(db, payment("2004", "2004003", "王五"));
+    addPayment(db, payment("2003", "2003001", "赵六"));
+    addPayment(db, payment("2005", "2005030", "钱七"));
+    ui::Screen::Factory next;
+    {
+        Frm_FindStruJF query;
+        showActive(query);
+        runQuery(&query, rows, connector);
+        QVERIFY(!query.isVisible());
+        next = query.takeNext();
+    }
+    QVERIFY(next);
+    std::unique_ptr<QDialog> opened(next());
+    QVERIFY(qobject_cast<Frm_UpdateStruJF *>(opened.get()));
+    showActive(*opened);
+    QCOMPARE(shownKeys(opened.get()), shown);
+    QVERIFY(prompter.shown().isEmpty());
+}
+
+// --- modification screen --------------------------------------------------------------------
+
+void TestFees::modifyRewritesTheClickedPayment_data()
+{
+    QTest::addColumn<int>("clicked"); // row of the query's grid: 2004001, 2004002, 2004003
+    QTest::addColumn<QStringList>("typed"); // Text2 to Text4 and Text7 to Text9 over the copied row
+    QTest::addColumn<QDate>("semester"); // null: picker untouched
+    QTest::addColumn<QStringList>("stored"); // the clicked payment afterwards
+
+    QTest::newRow("second of the grade, untouched pickers")
+        << 1 << QStringList{"2004012", "李思", "软件", "1500", "1000", "100"} << QDate()
+        << QStringList{"2004", "2004012", "李思", "软件", "2004-05-11", "2004-05-11", "1500", "1000", "100"};
+    QTest::newRow("first of the grade, amounts as typed")
+        << 0 << QStringList{"2004001", "张三", "计算机", "1500", "12o", "一百"} << QDate(2005, 2, 20)
+        << payment("2004", "2004001", "张三", {"1500", "12o", "一百"}, "2005-02-20", "2004-05-11");
+    QTest::newRow("blanks and quotes as typed")
+        << 2 << QStringList{" 2004003", "O'Brien", "'--", " 1500 ", "0", "0"} << QDate()
+        << QStringList{"2004", " 2004003", "O'Brien", "'--", "2004-05-11", "2004-05-11", " 1500 ", "0", "0"};
+}
+
+void TestFees::modifyRewritesTheClickedPayment()
+{
+    QFETCH(int, clicked);
+    QFETCH(QStringList, typed);
+    QFETCH(QDate, semester);
+    QFETCH(QStringList, stored);
+    TestDb db;
+    FakePrompter prompter;
+    fourPayments(db);
+    QList<QStringList> expected = db.rows(Stored);
+    expected[clicked + 1] = stored;
+    session::AdminFlag = 1;
+    session::QuerySql = Statement(Head + "年级 = ?", {"2004"});
+    Frm_UpdateStruJF screen;
+    showActive(screen);
+    QCOMPARE(shownKeys(&screen), QStringList({"2004|2004001", "2004|2004002", "2004|2004003"}));
+
+    // The click copies the texts, not the dates.
+    clickRow(gridOf(&screen), clicked);
+    QCOMPARE(boxTexts(&screen), textsOf(db.rows(Stored).at(clicked + 1)));
+    QCOMPARE(picker(&screen, "DTPicker1")->date(), Initial);
+    typeInto(&screen, Boxes.mid(1), typed);
+    if (semester.isValid())
+        picker(&screen, "DTPicker1")->setDate(semester);
+    prompter.script({Answer::Yes});
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(), QList<Prompt>({ModifyQuestion}));
+    QCOMPARE(db.rows(Stored), expected);
+    // The grid lists every payment; the boxes are empty, the pickers keep their dates.
+    QCOMPARE(shownRows(gridOf(&screen)).size(), 4);
+    QVERIFY(shownRows(gridOf(&screen)).contains(stored.join('|')));
+    QCOMPARE(boxTexts(&screen), NoTexts);
+    QCOMPARE(picker(&screen, "DTPicker1")->date(), semester.isValid() ? semester : Initial);
+    session::AdminFlag = 0;
+}
+
+void TestFees::modifyWritesNothing_data()
+{
+    QTest::addColumn<int>("adminFlag");
+    QTest::addColumn<int>("clicked"); // -1: none
+    QTest::addColumn<QStringList>("typed"); // the seven boxes, typed after the click
+    QTest::addColumn<Prompt>("prompt");
+
+    const QStringList change{"2004", "2004009", "某", "计算机", "1500", "1500", "0"};
+    const Prompt refused{"对不起，您没有这个权限！", "提示", ui::Buttons::Ok, ui::Icon::Exclamation};
+    QTest::newRow("ordinary user, empty boxes") << 0 << -1 << NoTexts << refused;
+    QTest::newRow("ordinary user, a row clicked") << 0 << 1 << change << refused;
+    for (int blank = 0; blank < Boxes.size(); ++blank) {
+        QStringList typed = change;
+        typed[blank] = " ";
+        QTest::addRow("%s blank", qPrintable(Boxes.at(blank))) << 1 << 1 << typed << Prompt{ModifyNotFilled};
+    }
+    QTest::newRow("several of the grade, none clicked") << 1 << -1 << change << Prompt{Several};
+    QStringList trailing = change;
+    trailing[0] = "2005 ";
+    QTest::newRow("grade with a trailing blank") << 1 << -1 << trailing << Prompt{"没有找到要修改的记录！"};
+    QStringList other = change;
+    other[0] = "1999";
+    QTest::newRow("clicked, grade changed to none") << 1 << 1 << other << Prompt{"没有找到要修改的记录！"};
+}
+
+void TestFees::modifyWritesNothing()
+{
+    QFETCH(int, adminFlag);
+    QFETCH(int, clicked);
+    QFETCH(QStringList, typed);
+    QFETCH(Prompt, prompt);
+    TestDb db;
+    FakePrompter prompter;
+    fourPayments(db);
+    const QList<QStringList> before = db.rows(Stored);
+    session::AdminFlag = qint16(adminFlag);
+    session::QuerySql = Statement(Head + "专业 = ?", {"计算机"});
+    Frm_UpdateStruJF screen;
+    showActive(screen);
+    if (clicked >= 0)
+        clickRow(gridOf(&screen), clicked);
+    typeInto(&screen, Boxes, typed);
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(), QList<Prompt>({prompt}));
+    QCOMPARE(db.rows(Stored), before);
+    QCOMPARE(boxTexts(&screen), typed);
+    QCOMPARE(shownRows(gridOf(&screen)).size(), 4);
+    session::AdminFlag = 0;
+}
+
+void TestFees::modifyAnsweredNoResetsAndBackReturns()
+{
+    TestDb db;
+    FakePrompter prompter;
+    fourPayments(db);
+    const QList<QStringList> before = db.rows(Stored);
+    session::AdminFlag = 1;
+    session::QuerySql = Statement(Head + "学号 = ?", {"2004002"});
+    Frm_UpdateStruJF screen;
+    showActive(screen);
+    clickRow(gridOf(&screen), 0);
+    type(&screen, "Text9", "999");
+    prompter.script({Answer::No});
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(), QList<Prompt>({ModifyQuestion}));
+    QCOMPARE(db.rows(Stored), before);
+    // All the same: every payment listed in stored order, the boxes empty.
+    QCOMPARE(shownKeys(&screen), storedKeys(db));
+    QCOMPARE(boxTexts(&screen), NoTexts);
+
+    // "返回" hands over to a fresh query screen.
+    press(&screen, "Command3");
+    QVERIFY(!screen.isVisible());
+    const ui::Screen::Factory next = screen.takeNext();
+    QVERIFY(next);
+    std::unique_ptr<QDialog> query(next());
+    QCOMPARE(query->objectName(), QString("Frm_FindStruJF"));
+    QCOMPARE(control<QComboBox>(query.get(), "Combo1")->currentText(), QString());
+    session::AdminFlag = 0;
+}
+
+// --- fee statistics and report --------------------------------------------------------------
+
+void TestFees::statisticsReportShowsEnteredPayments()
+{
+    TestDb db;
+    FakePrompter prompter;
+    FakeViewer viewer;
+    {
+        Frm_AddStruJF entry;
+        showActive(entry);
+        typeInto(&entry, Boxes, {"2004", "2004001", "张三", "计算机", "1500", "1200", "300"});
+        picker(&entry, "DTPicker1")->setDate(QDate(2004, 9, 1));
+        press(&entry, "Command1");
+        typeInto(&entry, Boxes, {"2004", "2004002", "李四", "计算机", "1500", "12o", "一百"});
+        press(&entry, "Command1");
+    }
+    QCOMPARE(prompter.texts(), QStringList({"添加成功!", "添加成功!"}));
+
+    Frm_CountJiaoF statistics;
+    showActive(statistics);
+    press(&statistics, "Check2");
+    type(&statistics, "Text2", "李四");
+    press(&statistics, "Command1");
+    QCOMPARE(viewer.shown().size(), 1);
+    // The report's rows hold the amounts as stored.
+    const reports::RowSet rows = viewer.last().rows;
+    QCOMPARE(rows.size(), 1);
+    QStringList values;
+    for (const char *field : {"学号", "姓名", "学期", "本学期应交费用", "实际交费", "本次欠费"})
+        values << rows.value(0, field).toString();
+    QCOMPARE(values, QStringList({"2004002", "李四", "2004-09-01", "1500", "12o", "一百"}));
+
+    // Nothing ticked: both payments.
+    press(&statistics, "Check2");
+    press(&statistics, "Command1");
+    QCOMPARE(viewer.last().rows.size(), 2);
+    QCOMPARE(prompter.texts().size(), 2);
+}
+
+QTEST_MAIN(TestFees)
+#include "tst_fees.moc"
