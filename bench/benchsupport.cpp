@@ -77,6 +77,41 @@ Run sqlite3Select(const QString &file, const QString &sql)
     return run;
 }
 
+Run runMeasured(const QStringList &command)
+{
+    const bool measureMemory = QFile::exists(QStringLiteral("/usr/bin/time"));
+    QTemporaryDir dir;
+    const QByteArray report = dir.filePath(QStringLiteral("memory")).toLocal8Bit();
+    QList<QByteArray> words;
+    if (measureMemory)
+        words << "/usr/bin/time" << "-f" << "%M" << "-o" << report;
+    for (const QString &word : command)
+        words << word.toLocal8Bit();
+    QList<const char *> argv;
+    for (const QByteArray &word : words)
+        argv << word.constData();
+    argv << nullptr;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv.first(), &actions, nullptr, const_cast<char **>(argv.data()), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return {};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Run run{double(timer.nsecsElapsed()) / 1e6, -1};
+    QFile memory(QString::fromLocal8Bit(report));
+    if (measureMemory && memory.open(QIODevice::ReadOnly))
+        run.peakMiB = memory.readAll().trimmed().split('\n').last().toDouble() / 1024.0;
+    return run;
+}
+
 Run fetchEveryRow(RecordGrid *grid)
 {
     auto *model = qobject_cast<PagedQueryModel *>(grid->model());

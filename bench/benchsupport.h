@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class RecordGrid;
 
@@ -22,6 +23,9 @@ void resetPeak();
 
 // sqlite3 FILE SQL > /dev/null: wall time, and its peak memory as /usr/bin/time reports it.
 Run sqlite3Select(const QString &file, const QString &sql);
+// Runs a program with its output to /dev/null: wall time, and the peak memory of it and the
+// children it waits for, as /usr/bin/time reports it.
+Run runMeasured(const QStringList &command);
 // Every row of the grid's statement through its model, each cell read as the grid paints it.
 Run fetchEveryRow(RecordGrid *grid);
 

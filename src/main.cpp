@@ -1,6 +1,7 @@
 #include "app/appflow.h"
 #include "app/startup.h"
 #include "data/database.h"
+#include "exchange/tableexport.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -11,6 +12,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Morvane"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     app::installLanguage(application);
+    // Every grid's context menu exports its rows to .xlsx and .csv.
+    exchange::installGridCommands();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Morvane 学籍管理"));

@@ -5,6 +5,9 @@
 #include "ui/prompt.h"
 #include "ui_frm_createadmin.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
+
 namespace {
 const QString WarningTitle = QStringLiteral("警告");
 }
@@ -14,12 +17,49 @@ Frm_CreateAdmin::Frm_CreateAdmin(QWidget *parent)
 {
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
+    // Enter moves on to the next box; in the last one it creates the account.
+    connect(m_ui->Text1, &QLineEdit::returnPressed, m_ui->Text2, qOverload<>(&QWidget::setFocus));
+    connect(m_ui->Text2, &QLineEdit::returnPressed, m_ui->Text3, qOverload<>(&QWidget::setFocus));
+    connect(m_ui->Text3, &QLineEdit::returnPressed, this, &Frm_CreateAdmin::create);
     connect(m_ui->Command1, &QPushButton::clicked, this, &Frm_CreateAdmin::create);
+    connect(m_ui->Command2, &QPushButton::clicked, this, [this] {
+        if (confirmLeaving())
+            reject();
+    });
+    setCancelButton(m_ui->Command2);
     finishSetup(5295, 3225);
     m_ui->Text1->setFocus();
 }
 
 Frm_CreateAdmin::~Frm_CreateAdmin() = default;
+
+void Frm_CreateAdmin::keyPressEvent(QKeyEvent *event)
+{
+    // Enter on a button presses it, as Space does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto *button = qobject_cast<QPushButton *>(focusWidget());
+    if (enter && button && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        button->click();
+        event->accept();
+        return;
+    }
+    ui::Screen::keyPressEvent(event);
+}
+
+void Frm_CreateAdmin::closeEvent(QCloseEvent *event)
+{
+    // The title bar's close button: without an administrator the program ends, so ask first.
+    if (!confirmLeaving()) {
+        event->ignore();
+        return;
+    }
+    ui::Screen::closeEvent(event);
+}
+
+bool Frm_CreateAdmin::confirmLeaving()
+{
+    return ui::askYesNo(QStringLiteral("确定要退出系统吗？"), QStringLiteral("请问"));
+}
 
 void Frm_CreateAdmin::create()
 {

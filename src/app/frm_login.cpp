@@ -66,9 +66,14 @@ void Frm_Login::logIn()
             m_ui->Combo1->setFocus();
             return;
         }
-        // A password kept in clear by an older file is replaced by its hash now.
-        if (!password::isHash(account->storedPassword))
-            accounts::setPassword(account->id, typedPassword);
+        // A password kept in clear by an older file, or hashed with weaker settings, is
+        // hashed anew now. Best effort: on a read-only file it happens at a later login.
+        if (password::needsRehash(account->storedPassword)) {
+            try {
+                accounts::setPassword(account->id, typedPassword);
+            } catch (const DbError &) {
+            }
+        }
         emit loggedIn(account->role);
         close();
     } catch (const DbError &error) {

@@ -19,6 +19,7 @@ const QStringList Frm_Main::AdminCommands = {
     "Mun_LiulanUser", "Mun_DelUser", "Mun_AddUser", "Mun_AddClass", "Mun_AddDangA",
     "Mun_ShezGrean", "Mun_AddChengJ", "Mun_ChengJWeiG", "Mun_AddJiaoF", "Mun_ClassCount",
     "Mun_DandACount", "Mun_GreanCount", "Mun_ChengJCount", "Mun_JiaoFCount",
+    "Mun_ImportDangA", "Mun_ImportChengJ",
 };
 
 namespace {
@@ -49,6 +50,7 @@ const MenuEntry MenuTable[] = {
     {0, "Mun_DangA", "档案管理(&Q)"},
     {1, "Mun_AddDangA", "档案增加(&W)"},
     {1, "Mun_FindDangA", "档案查询(&Z)"},
+    {1, "Mun_ImportDangA", "从表格导入档案(&I)…"},
     {0, "Mun_Grean", "课程管理(&S)"},
     {1, "Mun_ShezGrean", "课程设置(&W)"},
     {1, "Mun_FindGrean", "课程查询(&X)"},
@@ -56,6 +58,7 @@ const MenuEntry MenuTable[] = {
     {1, "Mun_AddChengJ", "成绩增加(&W)"},
     {1, "Mun_FindChengJ", "成绩查询(&Y)"},
     {1, "Mun_ChengJWeiG", "学生考试违规管理(&Z)"},
+    {1, "Mun_ImportChengJ", "从表格导入成绩(&I)…"},
     {0, "Mun_JiaoF", "交费管理(&R)"},
     {1, "Mun_AddJiaoF", "学生交费增加(&W)"},
     {1, "Mun_FindJiaoF", "学生交费查询(&Y)"},

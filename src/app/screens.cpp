@@ -8,6 +8,7 @@
 #include "classes/frm_findclass.h"
 #include "courses/frm_findgrean.h"
 #include "courses/frm_shezgrean.h"
+#include "exchange/importpreview.h"
 #include "fees/frm_addstrujf.h"
 #include "fees/frm_findstrujf.h"
 #include "grades/frm_addchengj.h"
@@ -47,11 +48,13 @@ std::function<void()> commandAction(const QString &command)
         {"Mun_FindClass", opens<Frm_FindClass>()},
         {"Mun_AddDangA", opens<Frm_AddDangA>()},
         {"Mun_FindDangA", opens<Frm_FindDangA>()},
+        {"Mun_ImportDangA", &exchange::importStudents},
         {"Mun_ShezGrean", opens<Frm_SheZGrean>()},
         {"Mun_FindGrean", opens<Frm_FindGrean>()},
         {"Mun_AddChengJ", opens<Frm_AddChengJ>()},
         {"Mun_FindChengJ", opens<Frm_FindChengJ>()},
         {"Mun_ChengJWeiG", opens<Frm_StruWeiG>()},
+        {"Mun_ImportChengJ", &exchange::importGrades},
         {"Mun_AddJiaoF", opens<Frm_AddStruJF>()},
         {"Mun_FindJiaoF", opens<Frm_FindStruJF>()},
         {"Mun_ClassCount", opens<Frm_CountClass>()},
@@ -60,7 +63,7 @@ std::function<void()> commandAction(const QString &command)
         {"Mun_ChengJCount", opens<Frm_CountChengJ>()},
         {"Mun_JiaoFCount", opens<Frm_CountJiaoF>()},
         {"Mun_AddUser", opens<Frm_AddUser>()},
-        {"Mun_Possword", opens<Frm_UpdatePass>()},
+        {"Mun_Possword", &Frm_UpdatePass::openFromMenu},
         {"Mun_DelUser", opens<Frm_DelUser>()},
         {"Mun_LiulanUser", &users::showBrowseScreen},
     };

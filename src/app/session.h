@@ -11,5 +11,7 @@ namespace session {
 inline Statement QuerySql;
 // 1 after a login whose stored role is exactly "管理员", 0 otherwise.
 inline qint16 AdminFlag = 0;
+// Wrong old passwords given to the change-password screen since the last login.
+inline int WrongOldPasswords = 0;
 
 } // namespace session

@@ -11,16 +11,46 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QTranslator>
+#include <QtMath>
 
 namespace app {
 
 namespace {
 
-// Password boxes show every character as "*".
+// The width of the '&' marks in a caption's mnemonics ("(&W)") in `font`.
+qreal mnemonicMarksWidth(const QString &caption, const QFont &font)
+{
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size())
+            ++i; // "&W" shows "W", "&&" shows "&"
+        shown += caption.at(i);
+    }
+    const QFontMetricsF metrics(font);
+    return metrics.horizontalAdvance(caption) - metrics.horizontalAdvance(shown);
+}
+
+// Password boxes show every character as "*"; menu captions are never cut short.
 class ProgramStyle : public QProxyStyle
 {
 public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                           const QWidget *widget) const override
+    {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        // A menu sizes an entry by its caption without the '&' of the mnemonic, but the style
+        // elides the caption when it does not fit with the '&' counted: "增加班级(&W)" would
+        // show as "增加班…W)". Leave room for the marks.
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (type == CT_MenuItem && item && item->menuItemType != QStyleOptionMenuItem::Separator) {
+            const QString caption = item->text.left(item->text.indexOf(QLatin1Char('\t')));
+            result.rwidth() += qCeil(mnemonicMarksWidth(caption, item->font));
+        }
+        return result;
+    }
+
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
     {
@@ -30,6 +60,26 @@ public:
     }
 };
 
+// Qt 6 asks for the file dialog's kinds of entry ("Folder", "Drive", "Shortcut"...) under a
+// context that the Chinese catalogue does not have yet; it has them under the one Qt 5 used.
+class RenamedContexts : public QTranslator
+{
+public:
+    RenamedContexts(const QTranslator *catalogue, QObject *parent) : QTranslator(parent), m_catalogue(catalogue) {}
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation, int n) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        const QString found = m_catalogue->translate("QFileDialog", sourceText, disambiguation, n);
+        return found.isEmpty() ? m_catalogue->translate("QFileDialog", sourceText, nullptr, n) : found;
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    const QTranslator *m_catalogue;
+};
+
 } // namespace
 
 void installLanguage(QApplication &application)
@@ -37,8 +87,10 @@ void installLanguage(QApplication &application)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto *translator = new QTranslator(&application);
     if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(translator);
+        QApplication::installTranslator(new RenamedContexts(translator, &application));
+    }
     // 宋体 is a Song (serif) face; Noto Serif CJK SC is the one Debian ships.
     QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
                                                        QStringLiteral("Noto Sans CJK SC")});

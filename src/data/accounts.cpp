@@ -28,9 +28,9 @@ qint64 add(const QString &name, const QString &plainPassword, const QString &rol
     return entry::append(schema::Users, {{"用户名", name}, {"密码", password::hash(plainPassword)}, {"身份", role}});
 }
 
-void setPassword(qint64 id, const QString &plainPassword)
+bool setPassword(qint64 id, const QString &plainPassword)
 {
-    entry::update(schema::Users, id, {{"密码", password::hash(plainPassword)}});
+    return entry::update(schema::Users, id, {{"密码", password::hash(plainPassword)}});
 }
 
 bool isLastAdministrator(qint64 id)

@@ -21,7 +21,8 @@ bool any();
 std::optional<Account> find(const QString &name);
 // Stores the hash of `plainPassword`. Returns the new id.
 qint64 add(const QString &name, const QString &plainPassword, const QString &role);
-void setPassword(qint64 id, const QString &plainPassword);
+// False when the account is gone.
+bool setPassword(qint64 id, const QString &plainPassword);
 // True when the account `id` has the role "管理员" and no other account has it.
 bool isLastAdministrator(qint64 id);
 // Deletes the account `id`; false when it was already gone.

@@ -43,4 +43,13 @@ bool matches(const QString &stored, const QString &plain)
                                     quint64(bytes.size())) == 0;
 }
 
+bool needsRehash(const QString &stored)
+{
+    if (!isHash(stored))
+        return true;
+    ensureSodium();
+    return crypto_pwhash_str_needs_rehash(stored.toLatin1().constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
+}
+
 } // namespace password

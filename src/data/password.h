@@ -10,5 +10,7 @@ bool isHash(const QString &stored);
 // True when `plain` is the password behind `stored`. A stored value that is not a hash
 // (a password from an older file) is compared as clear text.
 bool matches(const QString &stored, const QString &plain);
+// True when `stored` is clear text, or a hash made with weaker settings than hash() uses now.
+bool needsRehash(const QString &stored);
 
 } // namespace password

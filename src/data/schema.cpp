@@ -86,6 +86,7 @@ void migrate(int fromVersion)
     for (int v = fromVersion; v < latestVersion(); ++v)
         migrations().at(v)();
     db::execute(Statement(QStringLiteral("PRAGMA user_version = %1").arg(latestVersion())));
+    db::execute(Statement(QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId)));
     transaction.commit();
 }
 

@@ -29,6 +29,9 @@ QStringList fieldsOf(const QString &table);
 // True when `field` (exactly, after trimming) names a field of `table`.
 bool hasField(const QString &table, const QString &field);
 
+// PRAGMA application_id of the program's files ("Morv").
+inline constexpr qint32 ApplicationId = 0x4D6F7276;
+
 // Newest schema version this build writes (PRAGMA user_version).
 int latestVersion();
 // Brings an open database from `fromVersion` to latestVersion(). Throws DbError.

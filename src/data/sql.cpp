@@ -3,19 +3,40 @@
 #include "data/database.h"
 #include "data/dberror.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QStringList>
 
 namespace db {
 
-namespace {
-
-[[noreturn]] void fail(const QSqlError &error)
+QString errorText(const QSqlError &error)
 {
     QString text = error.databaseText();
     if (text.isEmpty())
         text = error.text();
-    throw DbError(text);
+    // The engine's primary result codes a user can do something about, said in Chinese; the
+    // engine's own text follows for whoever looks after the PC.
+    static const QHash<int, QString> explained = {
+        {5, QStringLiteral("数据库文件正被其他程序使用，请稍后再试。")},
+        {6, QStringLiteral("数据库文件正被其他程序使用，请稍后再试。")},
+        {8, QStringLiteral("数据库文件是只读的，不能保存修改。")},
+        {10, QStringLiteral("读写数据库文件时出错。")},
+        {11, QStringLiteral("数据库文件已损坏。")},
+        {13, QStringLiteral("磁盘空间已满，修改没有保存。")},
+        {14, QStringLiteral("无法打开数据库文件。")},
+        {26, QStringLiteral("该文件不是数据库文件。")},
+    };
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    const QString explanation = numeric ? explained.value(code) : QString();
+    return explanation.isEmpty() ? text : explanation + QStringLiteral("（") + text + QStringLiteral("）");
+}
+
+namespace {
+
+[[noreturn]] void fail(const QSqlError &error)
+{
+    throw DbError(errorText(error));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QSqlQuery>
+#include <QSqlError>
 #include <QSqlRecord>
 
 // Running statements on the program's connection. Every function throws DbError with
@@ -12,6 +13,10 @@
 namespace db {
 
 using FieldValues = QList<QPair<QString, QVariant>>;
+
+// The engine's error as the user reads it: what it means in Chinese where the engine's
+// code says, followed by the engine's own text.
+QString errorText(const QSqlError &error);
 
 QSqlQuery run(const Statement &statement);
 int execute(const Statement &statement); // rows affected

@@ -1,5 +1,6 @@
 #include "reports/reportpreview.h"
 
+#include "exchange/tableexport.h"
 #include "reports/pageview.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -104,6 +105,9 @@ void ReportPreview::buildToolBar(QLayout *layout)
     m_pdfAction = bar->addAction(QStringLiteral("导出PDF"), this, &ReportPreview::choosePdfFile);
     m_pdfAction->setObjectName(QStringLiteral("exportPdf"));
     m_pdfAction->setToolTip(QStringLiteral("导出为 PDF 文件"));
+    QAction *xlsxAction = bar->addAction(QStringLiteral("导出Excel"), this, &ReportPreview::chooseXlsxFile);
+    xlsxAction->setObjectName(QStringLiteral("exportXlsx"));
+    xlsxAction->setToolTip(QStringLiteral("将报表的列和行导出为 Excel 文件"));
     bar->addSeparator();
 
     const auto move = [&](const QString &name, QStyle::StandardPixmap icon, const QString &tip,
@@ -181,7 +185,11 @@ bool ReportPreview::withProgress(const QString &label, int pageCount,
 
 bool ReportPreview::savePdf(const QString &path)
 {
-    const LaidOutReport layout = m_layout.paper == a4Paper() ? m_layout : LaidOutReport(m_definition, m_layout.rows(), a4Paper());
+    return savePdf(path, m_layout.paper == a4Paper() ? m_layout : LaidOutReport(m_definition, m_layout.rows(), a4Paper()));
+}
+
+bool ReportPreview::savePdf(const QString &path, const LaidOutReport &layout)
+{
     PdfResult result;
     withProgress(QStringLiteral("正在导出第 %1 页，共 %2 页"), layout.pageCount(), [&](const PageProgress &progress) {
         result = writePdf(layout, path, progress);
@@ -209,13 +217,17 @@ bool ReportPreview::print(QPrinter &printer)
     printer.setDocName(m_definition.windowCaption);
     const QSize paper = paperOf(printer);
     const LaidOutReport layout = paper == m_layout.paper ? m_layout : LaidOutReport(m_definition, m_layout.rows(), paper);
-    const QString target = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    // "Print to file" is a PDF like any other the program writes: written as a whole, with
+    // its text layer put right, or not at all.
+    const QString file = printer.outputFileName();
+    if (!file.isEmpty() && printer.outputFormat() == QPrinter::PdfFormat) {
+        const bool written = savePdf(file, layout);
+        return written;
+    }
+    const QString target = printer.printerName();
     QPainter painter;
     if (!painter.begin(&printer)) {
-        const QString text = printer.outputFileName().isEmpty()
-                                 ? QStringLiteral("无法打印：") + target
-                                 : QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(target);
-        ui::tell(text, ErrorTitle, ui::Icon::Critical);
+        ui::tell(QStringLiteral("无法打印：") + target, ErrorTitle, ui::Icon::Critical);
         return false;
     }
     const bool done = withProgress(QStringLiteral("正在打印第 %1 页，共 %2 页"), layout.pageCount(),
@@ -244,6 +256,13 @@ void ReportPreview::choosePdfFile()
     const QString path = dialog.selectedFiles().first();
     lastFolder() = QFileInfo(path).absolutePath();
     savePdf(path);
+}
+
+void ReportPreview::chooseXlsxFile()
+{
+    const QString done = exchange::exportReport(this, m_definition, m_layout.rows());
+    if (!done.isEmpty())
+        m_status->showMessage(done);
 }
 
 void ReportPreview::choosePrinter()

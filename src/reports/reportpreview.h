@@ -44,7 +44,10 @@ public:
 
 private:
     void buildToolBar(QLayout *layout);
+    bool savePdf(const QString &path, const LaidOutReport &layout);
     void choosePdfFile();
+    // The report's columns and rows as an .xlsx file.
+    void chooseXlsxFile();
     void choosePrinter();
     void zoomChosen(int index);
     void pageShown(int page);

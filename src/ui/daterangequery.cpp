@@ -4,6 +4,7 @@
 #include "ui/prompt.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -79,6 +80,11 @@ void setUpQueryBoxes(const TwoModeQueryBoxes &boxes, const TwoModeQuery &query)
     setChoices(range.field, query.dateFields);
     boxes.value1->clear();
     boxes.value2->clear();
+    // One of the two modes. Left to themselves the mode buttons would count the connector
+    // buttons in the frame among theirs, and a click on the chosen mode would clear it.
+    auto *modes = new QButtonGroup(boxes.byCondition->parent());
+    modes->addButton(boxes.byCondition);
+    modes->addButton(boxes.byDate);
 }
 
 std::optional<Statement> acceptedQuery(const TwoModeQueryBoxes &boxes, const TwoModeQuery &query)

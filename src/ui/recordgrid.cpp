@@ -10,6 +10,21 @@
 #include <QHeaderView>
 #include <utility>
 
+namespace {
+
+std::function<void(RecordGrid *)> &gridExtension()
+{
+    static std::function<void(RecordGrid *)> extension;
+    return extension;
+}
+
+} // namespace
+
+void RecordGrid::setExtension(std::function<void(RecordGrid *)> extension)
+{
+    gridExtension() = std::move(extension);
+}
+
 RecordGrid::RecordGrid(QWidget *parent) : QTableView(parent), m_model(new PagedQueryModel(this))
 {
     setModel(m_model);
@@ -31,6 +46,8 @@ RecordGrid::RecordGrid(QWidget *parent) : QTableView(parent), m_model(new PagedQ
     // Reported later: a failed read can happen while the grid paints.
     connect(m_model, &PagedQueryModel::readFailed, this,
             [](const QString &text) { ui::reportDbError(DbError(text)); }, Qt::QueuedConnection);
+    if (gridExtension())
+        gridExtension()(this);
 }
 
 void RecordGrid::chooseClickedRow(int row)

@@ -4,6 +4,7 @@
 
 #include <QSqlRecord>
 #include <QTableView>
+#include <functional>
 #include <optional>
 
 class PagedQueryModel;
@@ -16,6 +17,10 @@ class RecordGrid : public QTableView
     Q_OBJECT
 public:
     explicit RecordGrid(QWidget *parent = nullptr);
+
+    // Called with every grid made from then on, at the end of its construction: the program
+    // adds its context-menu commands so; none by default. Empty removes it.
+    static void setExtension(std::function<void(RecordGrid *)> extension);
 
     // Setting the record source does not re-read anything; refresh() does.
     void setRecordSource(const Statement &statement);

@@ -9,8 +9,15 @@
 namespace ui {
 
 namespace {
+
 const QString QuestionTitle = QStringLiteral("提示");
+
+void tellNoRow(RowAction action)
+{
+    tell(action == RowAction::Delete ? QStringLiteral("没有找到要删除的记录！") : QStringLiteral("没有找到要修改的记录！"));
 }
+
+} // namespace
 
 bool allowedToModify(qint16 adminFlag)
 {
@@ -40,8 +47,7 @@ std::optional<qint64> chosenRow(const RecordGrid &grid, const entry::RowKey &key
         tell(QStringLiteral("有多条记录符合条件，请先在表格中选择要操作的记录！"));
         break;
     case entry::RowChoice::NoRow:
-        tell(action == RowAction::Delete ? QStringLiteral("没有找到要删除的记录！")
-                                         : QStringLiteral("没有找到要修改的记录！"));
+        tellNoRow(action);
         break;
     }
     return std::nullopt;
@@ -49,16 +55,17 @@ std::optional<qint64> chosenRow(const RecordGrid &grid, const entry::RowKey &key
 
 namespace {
 
-// The chosen row, the question, and on Yes `write` of that row.
+// The chosen row, the question, and on Yes `write` of that row (false when the row was gone
+// by then).
 bool actOnChosenRow(const RecordGrid &grid, const entry::RowKey &key, RowAction action,
-                    const std::function<void(qint64)> &write)
+                    const std::function<bool(qint64)> &write)
 {
     try {
         const std::optional<qint64> id = chosenRow(grid, key, action);
         if (!id)
             return false;
-        if (action == RowAction::Delete ? confirmDelete() : confirmModify())
-            write(*id);
+        if ((action == RowAction::Delete ? confirmDelete() : confirmModify()) && !write(*id))
+            tellNoRow(action);
         return true;
     } catch (const DbError &error) {
         reportDbError(error);
@@ -70,13 +77,13 @@ bool actOnChosenRow(const RecordGrid &grid, const entry::RowKey &key, RowAction 
 
 bool deleteChosenRow(const RecordGrid &grid, const entry::RowKey &key)
 {
-    return actOnChosenRow(grid, key, RowAction::Delete, [&key](qint64 id) { entry::remove(key.table, id); });
+    return actOnChosenRow(grid, key, RowAction::Delete, [&key](qint64 id) { return entry::remove(key.table, id); });
 }
 
 bool modifyChosenRow(const RecordGrid &grid, const entry::RowKey &key, const db::FieldValues &values)
 {
     return actOnChosenRow(grid, key, RowAction::Modify,
-                          [&](qint64 id) { entry::update(key.table, id, values); });
+                          [&](qint64 id) { return entry::update(key.table, id, values); });
 }
 
 } // namespace ui

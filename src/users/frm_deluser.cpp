@@ -18,6 +18,9 @@ Frm_DelUser::Frm_DelUser(QWidget *parent) : ui::Screen(parent), m_ui(std::make_u
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
     m_ui->List1->addItems(users::listUserNames());
+    // No entry is current until the user chooses one; otherwise the list makes its first entry
+    // current when it takes the focus, and it looks chosen while "删除" finds nothing chosen.
+    m_ui->List1->setCurrentIndex(QModelIndex());
     connect(m_ui->List1, &QListWidget::itemSelectionChanged, this, &Frm_DelUser::pointAtSelection);
     connect(m_ui->Command1, &QPushButton::clicked, this, &Frm_DelUser::deleteSelected);
     connect(m_ui->Command2, &QPushButton::clicked, this, &QWidget::close);
@@ -30,8 +33,11 @@ Frm_DelUser::~Frm_DelUser() = default;
 void Frm_DelUser::pointAtSelection()
 {
     const QList<QListWidgetItem *> selected = m_ui->List1->selectedItems();
-    if (selected.isEmpty())
+    if (selected.isEmpty()) {
+        // Unchosen (Ctrl+click): nothing stays marked either.
+        m_ui->List1->setCurrentIndex(QModelIndex());
         return;
+    }
     // The entry's own text: a name stored with blanks around it is that account, not
     // another account that has the trimmed name.
     try {
@@ -62,7 +68,9 @@ void Frm_DelUser::deleteSelected()
             return;
         }
         if (ui::askOkCancel(QStringLiteral("确定要删除吗？"), WarningTitle)) {
-            accounts::remove(*id);
+            // Gone in the meantime: the list is read afresh below all the same.
+            if (!accounts::remove(*id))
+                ui::tell(QStringLiteral("没有找到要删除的记录！"));
             removeEntry(selected.first());
         }
         users::requeryUsers();

@@ -1,5 +1,6 @@
 #include "users/frm_updatepass.h"
 
+#include "app/session.h"
 #include "data/accounts.h"
 #include "data/dberror.h"
 #include "data/password.h"
@@ -8,7 +9,30 @@
 #include "users/usersource.h"
 
 namespace {
+
 const QString WarningTitle = QStringLiteral("警告");
+// Wrong old passwords allowed per login, as the login window allows three attempts.
+constexpr int AllowedGuesses = 3;
+
+bool lockedOut()
+{
+    return session::WrongOldPasswords >= AllowedGuesses;
+}
+
+void tellLockedOut()
+{
+    ui::tell(QStringLiteral("密码错误次数过多，请重新登录后再试！"), WarningTitle, ui::Icon::Exclamation);
+}
+
+} // namespace
+
+void Frm_UpdatePass::openFromMenu()
+{
+    if (lockedOut()) {
+        tellLockedOut();
+        return;
+    }
+    ui::runScreens(ui::factory<Frm_UpdatePass>());
 }
 
 Frm_UpdatePass::Frm_UpdatePass(QWidget *parent)
@@ -52,11 +76,21 @@ void Frm_UpdatePass::changePassword()
             return;
         }
         if (!password::matches(account->storedPassword, oldPlain)) {
+            // Telling right from wrong old passwords without limit would let anyone at the
+            // desk guess any account's password.
+            if (++session::WrongOldPasswords >= AllowedGuesses) {
+                tellLockedOut();
+                close();
+                return;
+            }
             ui::tell(QStringLiteral("你输入的旧密码不正确，请重输！"), WarningTitle);
             m_ui->Text2->setFocus();
             return;
         }
-        accounts::setPassword(account->id, newPlain);
+        if (!accounts::setPassword(account->id, newPlain)) {
+            ui::tell(QStringLiteral("没有找到要修改的记录！"));
+            return;
+        }
     } catch (const DbError &error) {
         ui::reportDbError(error);
         return;

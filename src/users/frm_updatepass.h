@@ -16,6 +16,10 @@ public:
     explicit Frm_UpdatePass(QWidget *parent = nullptr);
     ~Frm_UpdatePass() override;
 
+    // The menu command: opens the screen, unless too many wrong old passwords were given
+    // since the last login.
+    static void openFromMenu();
+
 private:
     void changePassword();
     void clearInputs();

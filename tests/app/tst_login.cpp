@@ -282,8 +282,8 @@ void TestLogin::commandsFollowTheRoleAcrossRelogin()
         if (action->objectName().startsWith("Mun_") && !action->isSeparator() && !action->menu())
             everyCommand << action->objectName();
     }
-    QCOMPARE(everyCommand.size(), 24);
-    QCOMPARE(Frm_Main::AdminCommands.size(), 14);
+    QCOMPARE(everyCommand.size(), 26);
+    QCOMPARE(Frm_Main::AdminCommands.size(), 16);
     for (const QString &name : everyCommand)
         QVERIFY2(main->command(name)->isEnabled() == !Frm_Main::AdminCommands.contains(name), qPrintable(name));
 

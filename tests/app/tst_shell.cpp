@@ -2,6 +2,7 @@
 #include "app/frm_createadmin.h"
 #include "app/frm_main.h"
 #include "app/frm_shuoming.h"
+#include "app/startup.h"
 #include "data/accounts.h"
 #include "data/password.h"
 #include "support/fakeprompter.h"
@@ -9,16 +10,25 @@
 #include "support/screendriver.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTreeView>
 
 namespace {
 
@@ -34,13 +44,40 @@ QStringList captions(const QList<QAction *> &actions)
     return result;
 }
 
+// Every menu under `actions`, submenus included.
+QList<QMenu *> menusUnder(const QList<QAction *> &actions)
+{
+    QList<QMenu *> result;
+    for (QAction *action : actions) {
+        if (QMenu *menu = action->menu())
+            result << menu << menusUnder(menu->actions());
+    }
+    return result;
+}
+
+// A caption as the menu shows it: "增加班级(&W)" reads "增加班级(W)".
+QString shownCaption(const QString &caption)
+{
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == '&' && i + 1 < caption.size())
+            ++i;
+        shown += caption.at(i);
+    }
+    return shown;
+}
+
 } // namespace
 
 class TestShell : public QObject
 {
     Q_OBJECT
 private slots:
+    // The program's fonts, style and translations, as main() installs them.
+    void initTestCase() { app::installLanguage(*qApp); }
     void mainWindowMenusInOrder();
+    void menuCaptionsShownWhole();
+    void qtDialogsInChinese();
     void mainWindowFrame();
     void aboutBox();
     void aboutEscapeAndEnterClose_data();
@@ -49,6 +86,10 @@ private slots:
     void instructions();
     void firstAdministrator_data();
     void firstAdministrator();
+    void firstAdministratorByKeys_data();
+    void firstAdministratorByKeys();
+    void firstAdministratorLeaving_data();
+    void firstAdministratorLeaving();
 };
 
 void TestShell::mainWindowMenusInOrder()
@@ -62,8 +103,9 @@ void TestShell::mainWindowMenusInOrder()
     QCOMPARE(captions(main.menuBar()->actions()),
              (QStringList{"系统设置(&Y)", "用户管理(&U)", "增加用户(&A)", "修改密码(&P)", "删除用户(&D)", "浏览用户(&L)",
                           "重新登录(&L)", "-", "退出系统(&X)", "班级管理(&P)", "增加班级(&W)", "班级查询(&Y)", "档案管理(&Q)",
-                          "档案增加(&W)", "档案查询(&Z)", "课程管理(&S)", "课程设置(&W)", "课程查询(&X)", "成绩管理(&T)",
-                          "成绩增加(&W)", "成绩查询(&Y)", "学生考试违规管理(&Z)", "交费管理(&R)", "学生交费增加(&W)",
+                          "档案增加(&W)", "档案查询(&Z)", "从表格导入档案(&I)…", "课程管理(&S)", "课程设置(&W)",
+                          "课程查询(&X)", "成绩管理(&T)", "成绩增加(&W)", "成绩查询(&Y)", "学生考试违规管理(&Z)",
+                          "从表格导入成绩(&I)…", "交费管理(&R)", "学生交费增加(&W)",
                           "学生交费查询(&Y)", "打印统计(&X)", "班级统计打印(&R)", "档案统计打印(&S)", "课程统计打印(&U)",
                           "成绩统计打印(&V)", "交费统计打印(&T)", "帮助(&H)", "操作说明", "-", "关于(&A)"}));
     const QList<QPair<QString, QString>> shortcuts = {
@@ -76,6 +118,66 @@ void TestShell::mainWindowMenusInOrder()
     QVERIFY(main.command("Mun_fenggf")->isSeparator());
     for (const QString &name : Frm_Main::AdminCommands)
         QVERIFY2(main.command(name) && main.command(name)->isEnabled(), qPrintable(name));
+}
+
+void TestShell::menuCaptionsShownWhole()
+{
+    Frm_Main main;
+    main.show();
+    const QList<QMenu *> menus = menusUnder(main.menuBar()->actions());
+    QVERIFY(menus.size() >= 9);
+    for (QMenu *menu : menus) {
+        // The size a popup takes.
+        menu->ensurePolished();
+        menu->resize(menu->sizeHint());
+        // Drawn in the menu's own font by its own style: every caption and key whole.
+        const QString drawn = drawnTexts(menu).join(QString());
+        const QFontMetrics metrics(menu->font());
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString caption = shownCaption(action->text());
+            const QString keys = action->shortcut().toString(QKeySequence::NativeText);
+            QVERIFY2(drawn.contains(caption), qPrintable(menu->objectName() + ": " + caption + " drawn as " + drawn));
+            QVERIFY2(drawn.contains(keys), qPrintable(menu->objectName() + ": " + keys));
+            QVERIFY2(menu->width() > metrics.horizontalAdvance(caption) + metrics.horizontalAdvance(keys),
+                     qPrintable(menu->objectName() + ": " + caption));
+        }
+    }
+}
+
+void TestShell::qtDialogsInChinese()
+{
+    // Chinese: some text, and no English word in it ("(&S)" and "PDF" may stay).
+    const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    auto chinese = [&word](QString text) { return !text.isEmpty() && !text.remove("PDF").contains(word); };
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("报表"));
+    QFileDialog files(nullptr, "导出PDF", dir.path(), "PDF 文件 (*.pdf)");
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    files.setViewMode(QFileDialog::Detail);
+    auto *view = files.findChild<QTreeView *>("treeView");
+    QVERIFY(view);
+    const QAbstractItemModel *entries = view->model();
+    for (int column = 0; column < entries->columnCount(); ++column) {
+        const QString caption = entries->headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(chinese(caption), qPrintable(caption));
+    }
+    QTRY_COMPARE(entries->rowCount(view->rootIndex()), 1);
+    const QString kind = entries->index(0, 2, view->rootIndex()).data().toString(); // the folder's kind
+    QVERIFY2(chinese(kind), qPrintable(kind));
+    for (QAbstractButton *button : files.findChild<QDialogButtonBox *>()->buttons())
+        QVERIFY2(chinese(button->text()), qPrintable(button->text()));
+
+    for (auto buttons : {QMessageBox::Yes | QMessageBox::No, QMessageBox::Ok | QMessageBox::Cancel}) {
+        QMessageBox box(QMessageBox::Question, "请问", "确定要退出系统吗？", buttons);
+        for (QAbstractButton *button : box.buttons())
+            QVERIFY2(chinese(button->text()), qPrintable(button->text()));
+    }
+    QProgressDialog progress;
+    QVERIFY(chinese(progress.findChild<QPushButton *>()->text()));
 }
 
 void TestShell::mainWindowFrame()
@@ -214,6 +316,79 @@ void TestShell::firstAdministrator()
     QCOMPARE(rows.at(0).at(2), QString("管理员"));
     QVERIFY(rows.at(0).at(1) != pass && rows.at(0).at(1) != pass.trimmed());
     QVERIFY(password::matches(rows.at(0).at(1), pass.trimmed()));
+}
+
+void TestShell::firstAdministratorByKeys_data()
+{
+    QTest::addColumn<QString>("pressedOn"); // where the last Enter goes
+    QTest::newRow("Enter in the last box") << "Text3";
+    QTest::newRow("Enter on 确定") << "Command1";
+}
+
+void TestShell::firstAdministratorByKeys()
+{
+    QFETCH(QString, pressedOn);
+    TestDb fixture;
+    FakePrompter prompter;
+    Frm_CreateAdmin dialog;
+    showActive(dialog);
+
+    // Enter moves from box to box without a word.
+    QCOMPARE(focusName(dialog), QString("Text1"));
+    typeText(control(dialog, "Text1"), "校长");
+    QTest::keyClick(control(dialog, "Text1"), Qt::Key_Return);
+    QCOMPARE(focusName(dialog), QString("Text2"));
+    typeText(control(dialog, "Text2"), "初始密码");
+    QTest::keyClick(control(dialog, "Text2"), Qt::Key_Return);
+    QCOMPARE(focusName(dialog), QString("Text3"));
+    typeText(control(dialog, "Text3"), "初始密码");
+    QVERIFY(prompter.shown().isEmpty());
+    QCOMPARE(fixture.count("用户资料"), 0);
+
+    control(dialog, pressedOn)->setFocus();
+    QTest::keyClick(control(dialog, pressedOn), Qt::Key_Return);
+    QCOMPARE(prompter.texts(), QStringList{"管理员账户已创建，请登录！"});
+    QCOMPARE(fixture.rows("SELECT 用户名, 身份 FROM 用户资料"), (QList<QStringList>{{"校长", "管理员"}}));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+}
+
+void TestShell::firstAdministratorLeaving_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("yes");
+    for (const char *way : {"退出", "Esc", "title bar"}) {
+        QTest::addRow("%s, answered Yes", way) << QString::fromUtf8(way) << true;
+        QTest::addRow("%s, answered No", way) << QString::fromUtf8(way) << false;
+    }
+}
+
+void TestShell::firstAdministratorLeaving()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, yes);
+    TestDb fixture;
+    FakePrompter prompter;
+    Frm_CreateAdmin dialog;
+    showActive(dialog);
+    typeText(control(dialog, "Text1"), "校长");
+    prompter.script({yes ? ui::Answer::Yes : ui::Answer::No});
+
+    if (way == "退出")
+        press(&dialog, "Command2");
+    else if (way == "Esc")
+        QTest::keyClick(control(dialog, "Text1"), Qt::Key_Escape);
+    else
+        dialog.close(); // as the window's close button does
+
+    QCOMPARE(prompter.shown().size(), 1);
+    QCOMPARE(prompter.last(), (ui::Prompt{"确定要退出系统吗？", "请问", ui::Buttons::YesNo, ui::Icon::None, ui::Answer::Yes}));
+    QCOMPARE(fixture.count("用户资料"), 0);
+    QCOMPARE(dialog.isVisible(), !yes);
+    if (yes)
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    else
+        QCOMPARE(textOf(&dialog, "Text1"), QString("校长"));
 }
 
 QTEST_MAIN(TestShell)

@@ -4,6 +4,7 @@
 #include "classes/frm_findclass.h"
 #include "classes/frm_updateclass.h"
 #include "data/schema.h"
+#include "data/sql.h"
 #include "support/fakeprompter.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
@@ -103,6 +104,8 @@ private slots:
     void deleteActsOnTheChosenRow_data();
     void deleteActsOnTheChosenRow();
     void databaseErrorIsReportedAndTheScreenStays();
+    void rowGoneBeforeTheWriteIsReported_data();
+    void rowGoneBeforeTheWriteIsReported();
     void writesWhileTheGridIsPartlyFetched();
 
     // query screen
@@ -563,6 +566,49 @@ void TestClasses::deleteActsOnTheChosenRow()
         majors << row.at(1);
     QCOMPARE(majors, remaining);
     QCOMPARE(gridOf(&screen)->rowCount(), remaining.size());
+}
+
+void TestClasses::rowGoneBeforeTheWriteIsReported_data()
+{
+    QTest::addColumn<bool>("modify");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("delete") << false << QStringLiteral("没有找到要删除的记录！");
+    QTest::newRow("modify") << true << QStringLiteral("没有找到要修改的记录！");
+}
+
+void TestClasses::rowGoneBeforeTheWriteIsReported()
+{
+    QFETCH(bool, modify);
+    QFETCH(QString, message);
+    // Another program deletes the row while the question is open.
+    class DeletingPrompter : public FakePrompter
+    {
+    public:
+        ui::Answer ask(const ui::Prompt &prompt) override
+        {
+            if (prompt.buttons == ui::Buttons::YesNo)
+                db::execute(Statement("delete from 班级表"));
+            return FakePrompter::ask(prompt);
+        }
+    };
+    TestDb db;
+    DeletingPrompter prompter;
+    session::AdminFlag = 1;
+    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    session::QuerySql = Statement("select * from 班级表");
+    std::unique_ptr<QDialog> screen;
+    if (modify)
+        screen = std::make_unique<Frm_UpdateClass>();
+    else
+        screen = std::make_unique<Frm_AddClass>();
+    showActive(*screen);
+    clickRow(gridOf(screen.get()), 0);
+    prompter.script({Answer::Yes});
+    press(screen.get(), modify ? "Command1" : "Command2");
+
+    QCOMPARE(prompter.texts(), QStringList({modify ? "您确定要修改吗？" : "您确定要删除吗？", message}));
+    QCOMPARE(db.count(Classes), 0);
+    session::AdminFlag = 0;
 }
 
 void TestClasses::databaseErrorIsReportedAndTheScreenStays()

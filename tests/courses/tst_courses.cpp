@@ -374,7 +374,8 @@ void TestCourses::failedEmptinessTestEmptiesBothLists_data()
     QTest::addColumn<QString>("message");
 
     for (int box = 0; box < Boxes.size(); ++box) {
-        const char *name = qPrintable(Boxes.at(box));
+        const QByteArray text = Boxes.at(box).toUtf8();
+        const char *name = text.constData();
         QTest::addRow("增加, %s", name) << "Frm_SheZGrean" << "Command1" << box << NotFilled;
         QTest::addRow("删除, %s", name) << "Frm_SheZGrean" << "Command2" << box << DeleteNotFilled;
         QTest::addRow("修改, %s", name) << "Frm_UpdateGrean" << "Command1" << box << ModifyNotFilled;

@@ -1,10 +1,12 @@
 #include "data/accounts.h"
 #include "data/database.h"
 #include "data/dberror.h"
+#include "data/entry.h"
 #include "data/password.h"
 #include "data/schema.h"
 #include "data/sql.h"
 #include "support/testdb.h"
+#include "ui/pagedquerymodel.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sodium.h>
 
 namespace {
 
@@ -36,11 +40,15 @@ private slots:
     void unusableFileIsRefusedAndKept_data();
     void unusableFileIsRefusedAndKept();
     void lockedFileIsReported();
+    void onlyOurFilesAreOpened_data();
+    void onlyOurFilesAreOpened();
+    void openCursorDoesNotBlockWriters();
     void refusedWriteLeavesTheRowsAsTheyWere();
     void transactionRollsBackUnlessCommitted();
     void valuesAreBoundNotPasted();
     void scoresKeepWhatWasTyped();
     void passwordsAreStoredAsHashes();
+    void weakOrClearPasswordsAskForANewHash();
 };
 
 void TestDatabase::schemaHasTheSixTablesInOrder()
@@ -123,28 +131,128 @@ void TestDatabase::lockedFileIsReported()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("信息.db");
+    db::open(path);
+    db::insertRow(schema::Classes, {{"年级", "2004"}});
     {
+        // Another program holds a write transaction: reading goes on, a write is refused
+        // with a message that says why, and nothing stored is lost.
         QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
         other.setDatabaseName(path);
         QVERIFY(other.open());
         QSqlQuery query(other);
-        QVERIFY(query.exec("BEGIN EXCLUSIVE"));
-        QVERIFY(query.exec("CREATE TABLE held (x)"));
+        QVERIFY(query.exec("BEGIN IMMEDIATE"));
+        QVERIFY(query.exec("INSERT INTO 班级表 (年级) VALUES ('held')"));
 
+        QCOMPARE(db::records(Statement("SELECT 年级 FROM 班级表")).size(), 1);
         try {
-            db::open(path);
-            QFAIL("a locked file was opened");
+            entry::append(schema::Classes, {{"年级", "2005"}});
+            QFAIL("wrote while another program held the file");
         } catch (const DbError &error) {
-            QVERIFY2(error.text().contains("locked"), qPrintable(error.text()));
+            QVERIFY2(error.text().startsWith("数据库文件正被其他程序使用，请稍后再试。"), qPrintable(error.text()));
         }
-        QVERIFY(!db::isOpen());
         QVERIFY(query.exec("COMMIT"));
+        query = QSqlQuery();
         other.close();
     }
     QSqlDatabase::removeDatabase("other");
-    db::open(path); // usable once the other program let go
-    QVERIFY(db::records(Statement("SELECT * FROM held")).isEmpty());
+    // Usable once the other program let go.
+    entry::append(schema::Classes, {{"年级", "2005"}});
+    QCOMPARE(db::records(Statement("SELECT 年级 FROM 班级表")).size(), 3);
     db::close();
+}
+
+void TestDatabase::onlyOurFilesAreOpened_data()
+{
+    QTest::addColumn<bool>("ours"); // start from a file this build made
+    QTest::addColumn<QStringList>("then"); // statements run on it by another program
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+
+    QTest::newRow("empty file") << false << QStringList() << "";
+    QTest::newRow("our own") << true << QStringList() << "";
+    QTest::newRow("ours, made before files were marked") << true << QStringList{"PRAGMA application_id = 0"} << "";
+    QTest::newRow("another program's") << false << QStringList{"CREATE TABLE 账目 (金额)"} << "不是本程序的数据库文件";
+    QTest::newRow("another program's, version 1")
+        << false << QStringList{"CREATE TABLE 班级表 (年级)", "PRAGMA user_version = 1"} << "不是本程序的数据库文件";
+    QTest::newRow("marked by another program")
+        << false << QStringList{"PRAGMA application_id = 1234", "CREATE TABLE t (x)"} << "是其他程序的数据库文件";
+    QTest::newRow("from a newer build") << true << QStringList{"PRAGMA user_version = 99"} << "由更新版本的程序创建";
+}
+
+void TestDatabase::onlyOurFilesAreOpened()
+{
+    QFETCH(bool, ours);
+    QFETCH(QStringList, then);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("信息.db");
+    if (ours) {
+        db::open(path);
+        db::insertRow(schema::Classes, {{"年级", "2004"}});
+        db::close();
+    } else {
+        QFile(path).open(QIODevice::WriteOnly);
+    }
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        for (const QString &statement : then)
+            QVERIFY2(QSqlQuery(other).exec(statement), qPrintable(statement));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other");
+    const QByteArray before = fileHash(path);
+
+    if (!refusal.isEmpty()) {
+        try {
+            db::open(path);
+            QFAIL("opened a file that is not ours");
+        } catch (const DbError &error) {
+            QVERIFY2(error.text().contains(refusal), qPrintable(error.text()));
+            QVERIFY(error.text().contains(path));
+        }
+        QVERIFY(!db::isOpen());
+        QCOMPARE(fileHash(path), before); // not a byte changed
+        return;
+    }
+    db::open(path);
+    QCOMPARE(db::records(Statement("PRAGMA application_id")).value(0).value(0).toInt(), schema::ApplicationId);
+    QCOMPARE(db::schemaVersion(), schema::latestVersion());
+    QCOMPARE(db::records(Statement("SELECT * FROM 班级表")).size(), ours ? 1 : 0);
+    db::close();
+}
+
+void TestDatabase::openCursorDoesNotBlockWriters()
+{
+    TestDb fixture;
+    {
+        db::Transaction transaction;
+        for (int i = 0; i < 3 * PagedQueryModel::PageSize; ++i)
+            fixture.insert(schema::Classes, {{"年级", QString::number(i)}});
+        transaction.commit();
+    }
+    {
+        // A grid's model partly read, its cursor open.
+        PagedQueryModel model;
+        model.load(Statement("SELECT * FROM 班级表"));
+        QVERIFY(model.canFetchMore());
+
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(fixture.path());
+        other.setConnectOptions("QSQLITE_BUSY_TIMEOUT=100");
+        QVERIFY(other.open());
+        QSqlQuery write(other);
+        QVERIFY2(write.exec("INSERT INTO 班级表 (年级) VALUES ('another program')"), qPrintable(write.lastError().text()));
+        write = QSqlQuery();
+        other.close();
+        model.fetchAll();
+    }
+    QSqlDatabase::removeDatabase("other");
+    // Closed, the database is one file again.
+    db::close();
+    QVERIFY(!QFile::exists(fixture.path() + "-wal"));
+    db::open(fixture.path());
+    QCOMPARE(fixture.count(schema::Classes), 3 * PagedQueryModel::PageSize + 1);
 }
 
 void TestDatabase::refusedWriteLeavesTheRowsAsTheyWere()
@@ -210,6 +318,24 @@ void TestDatabase::passwordsAreStoredAsHashes()
     // A clear-text value from an older file still compares exactly.
     QVERIFY(password::matches("old pw", "old pw"));
     QVERIFY(!password::matches("old pw", "old"));
+}
+
+void TestDatabase::weakOrClearPasswordsAskForANewHash()
+{
+    TestDb fixture;
+    QVERIFY(!password::needsRehash(password::hash("secret")));
+    QVERIFY(password::needsRehash("secret")); // clear text from an older file
+    // A hash made with weaker settings than the program uses now.
+    char weak[crypto_pwhash_STRBYTES];
+    QCOMPARE(crypto_pwhash_str(weak, "secret", 6, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
+    QVERIFY(password::matches(QString::fromLatin1(weak), "secret"));
+    QVERIFY(password::needsRehash(QString::fromLatin1(weak)));
+
+    // Setting the password of an account that is gone writes nothing and says so.
+    const qint64 id = fixture.addAccount("张老师", "secret", "管理员");
+    QVERIFY(accounts::setPassword(id, "new"));
+    QVERIFY(!accounts::setPassword(id + 1, "new"));
+    QCOMPARE(fixture.count(schema::Users), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -208,15 +208,22 @@ void TestReports::printingToAnUnwritableFileIsReported()
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QStringLiteral("/nonexistent-folder/打印.pdf"));
     QVERIFY(!preview.print(printer));
-    QCOMPARE(prompter.shown(), QList<ui::Prompt>({{QStringLiteral("无法写入文件：/nonexistent-folder/打印.pdf"),
-                                                  QStringLiteral("错误"), ui::Buttons::Ok, ui::Icon::Critical}}));
+    QCOMPARE(prompter.shown().size(), 1);
+    QVERIFY2(prompter.last().text.startsWith(QStringLiteral("无法写入文件：/nonexistent-folder/打印.pdf\n")),
+             qPrintable(prompter.last().text));
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
 
-    // Printed to a file it can write: every page, no message.
+    // Printed to a file it can write: every page, no message, and its text searchable as
+    // printed (高 would come out as a radical otherwise).
     QTemporaryDir dir;
     printer.setOutputFileName(dir.filePath(QStringLiteral("打印.pdf")));
     QVERIFY(preview.print(printer));
     QCOMPARE(prompter.shown().size(), 1);
     QVERIFY(runTool(QStringLiteral("pdfinfo"), printer.outputFileName()).contains(QStringLiteral("Pages:")));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), printer.outputFileName(), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("高等数学")));
 }
 
 void TestReports::previewShowsTheReport()

@@ -33,6 +33,17 @@ private slots:
     void printingToAnUnwritableFileIsReported();
     void previewShowsTheReport();
 
+    // PDF text layer (tst_pdftext.cpp)
+    void repairedPdfGivesBackThePlacedTexts_data();
+    void repairedPdfGivesBackThePlacedTexts();
+    void repairedPdfStaysWhole_data();
+    void repairedPdfStaysWhole();
+    void everyFormOfMapIsRepaired_data();
+    void everyFormOfMapIsRepaired();
+    void mapWithoutRadicalsIsKept();
+    void whatIsNoPdfIsRefused_data();
+    void whatIsNoPdfIsRefused();
+
     // data environment and statistics screens (tst_screens.cpp)
     void recordsetIsReopenedWithTheNewStatement();
     void recordsetReadsLongSelectionsAsAsked();

@@ -6,9 +6,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -70,6 +73,17 @@ void type(const QWidget *screen, const QString &name, const QString &text)
     type(findControl(screen, name), text);
 }
 
+void paste(QWidget *box, const QString &text)
+{
+    QLineEdit *edit = editOf(box);
+    if (!edit)
+        qFatal("%s takes no pasting", qPrintable(box->objectName()));
+    QGuiApplication::clipboard()->setText(text);
+    box->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+}
+
 QString textOf(const QWidget *screen, const QString &name)
 {
     QWidget *box = findControl(screen, name);
@@ -127,6 +141,60 @@ QStringList tabChain(const QWidget *screen, const QStringList &names)
         widget = widget->nextInFocusChain();
     } while (widget != start);
     return chain;
+}
+
+namespace {
+
+// A paint device that keeps the text it is given and draws nothing else; it measures like
+// an image of the widget's size, so fonts resolve as they do on screen.
+class TextRecorder : public QPaintDevice, public QPaintEngine
+{
+public:
+    explicit TextRecorder(QSize size) : QPaintEngine(AllFeatures), m_like(size, QImage::Format_ARGB32) {}
+    ~TextRecorder() override = default;
+
+    QStringList texts;
+
+    QPaintEngine *paintEngine() const override { return const_cast<TextRecorder *>(this); }
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
+    Type type() const override { return User; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_like.width();
+        case PdmHeight: return m_like.height();
+        case PdmWidthMM: return m_like.widthMM();
+        case PdmHeightMM: return m_like.heightMM();
+        case PdmNumColors: return m_like.colorCount();
+        case PdmDepth: return m_like.depth();
+        case PdmDpiX: return m_like.logicalDpiX();
+        case PdmDpiY: return m_like.logicalDpiY();
+        case PdmPhysicalDpiX: return m_like.physicalDpiX();
+        case PdmPhysicalDpiY: return m_like.physicalDpiY();
+        case PdmDevicePixelRatio: return 1;
+        default: return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    QImage m_like;
+};
+
+} // namespace
+
+QStringList drawnTexts(QWidget *widget)
+{
+    TextRecorder recorder(widget->size());
+    widget->render(&recorder);
+    return recorder.texts;
 }
 
 void clickRow(RecordGrid *grid, int row)

@@ -35,6 +35,10 @@ void typeText(QWidget *widget, const QString &text);
 // the box takes the focus, its text is selected and typed over ("" erases it).
 void type(QWidget *box, const QString &text);
 void type(const QWidget *screen, const QString &name, const QString &text);
+// Replaces what a text box or an editable combo box shows with `text` pasted from the
+// clipboard (Ctrl+V): how a user enters what no key gives, such as control characters,
+// characters beyond the keyboard or a long text.
+void paste(QWidget *box, const QString &text);
 // The text a box shows (text box, combo box, date box as shown).
 QString textOf(const QWidget *screen, const QString &name);
 // Clicks a button, option button or check box.
@@ -47,6 +51,10 @@ QString focusName(const QWidget &screen);
 QStringList comboItems(const QComboBox *combo);
 // The names among `names` in the order the Tab key reaches them, from the first of them.
 QStringList tabChain(const QWidget *screen, const QStringList &names);
+
+// The texts `widget` draws when it paints itself, in drawing order, as the user reads them:
+// a caption the style cut short shows cut ("增加班…W)"); one caption may come in pieces.
+QStringList drawnTexts(QWidget *widget);
 
 // Clicks a cell of `row`, as the user chooses a row.
 void clickRow(RecordGrid *grid, int row);

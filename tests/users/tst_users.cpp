@@ -97,6 +97,7 @@ private slots:
     void updatePass_changes();
 
     void delUser_deletesSelectedAfterConfirmation();
+    void delUser_marksNothingUntilChosen();
     void delUser_keepsLastAdministrator();
     void delUser_deletesSpacedNameItself();
     void delUser_deletesNothingWhenSelectionFailed();
@@ -371,6 +372,42 @@ void TstUsers::delUser_deletesSelectedAfterConfirmation()
     press(&screen, "Command1");
     QCOMPARE(prompter.shown(), QList<Prompt>{chooseFirst});
     QCOMPARE(db.count(schema::Users), 3);
+}
+
+void TstUsers::delUser_marksNothingUntilChosen()
+{
+    TestDb db;
+    FakePrompter prompter;
+    for (const char *name : {"zed", "amy"})
+        db.insert(schema::Users, {{"用户名", name}, {"密码", "x"}, {"身份", Ordinary}});
+    Frm_DelUser screen;
+    showActive(screen);
+    auto *list = control<QListWidget>(screen, "List1");
+    const QStringList chooseFirst{QStringLiteral("请输入用户名！")};
+
+    // The list has the focus, yet no name is marked as current or chosen.
+    QCOMPARE(focusName(screen), QStringLiteral("List1"));
+    QCOMPARE(list->currentItem(), nullptr);
+    QVERIFY(list->selectedItems().isEmpty());
+    press(&screen, "Command1");
+    QCOMPARE(prompter.texts(), chooseFirst);
+
+    // The first arrow key chooses the first name: the marked name is the chosen one.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QVERIFY(list->currentItem());
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("zed"));
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem *>{list->currentItem()});
+
+    // Unchoosing it (Ctrl+click) leaves nothing marked.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(0)).center());
+    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(list->currentItem(), nullptr);
+    prompter.clear();
+    press(&screen, "Command1");
+    QCOMPARE(prompter.texts(), chooseFirst);
+    QCOMPARE(db.count(schema::Users), 2);
 }
 
 void TstUsers::delUser_keepsLastAdministrator()

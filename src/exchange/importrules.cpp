@@ -1,0 +1,197 @@
+#include "exchange/importrules.h"
+
+#include "archive/archivetable.h"
+#include "data/dialect.h"
+#include "data/entry.h"
+#include "data/schema.h"
+#include "exchange/tableexport.h"
+#include "grades/gradetable.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace exchange {
+
+namespace {
+
+// What a cell holds as stored text: a text as written, anything else as shown.
+QString storedText(const Cell &cell)
+{
+    return cell.kind == Cell::Text ? cell.text : cell.display();
+}
+
+// The duplicate key as the entry screen compares it: 学号 and 姓名 trimmed for a student,
+// 学号 as typed for a grade.
+QString keyOf(const ImportTarget &target, const QHash<QString, Cell> &cells)
+{
+    if (target.kind == ImportTarget::Students)
+        return storedText(cells.value(archive::Number)).trimmed() + QLatin1Char('\n')
+               + storedText(cells.value(archive::Name)).trimmed();
+    return storedText(cells.value(grades::Number));
+}
+
+bool inTable(const ImportTarget &target, const QHash<QString, Cell> &cells)
+{
+    if (target.kind == ImportTarget::Students)
+        return entry::exists(schema::Archive, {{archive::Number, storedText(cells.value(archive::Number)).trimmed()},
+                                               {archive::Name, storedText(cells.value(archive::Name)).trimmed()}});
+    return grades::numberTaken(storedText(cells.value(grades::Number)));
+}
+
+// The values to store: the recognised fields in the table's order, dates as ISO text, the
+// remark as the entry screens store it. A student always has a remark, as the entry screen
+// writes one; a grade has the remark and violation only when the file has their columns.
+db::FieldValues valuesOf(const ImportTarget &target, const QStringList &fields, const QHash<QString, Cell> &cells)
+{
+    db::FieldValues values;
+    for (const QString &field : schema::fieldsOf(target.table)) {
+        const bool isRemark = field == archive::Remark;
+        if (!fields.contains(field) && !(isRemark && target.kind == ImportTarget::Students))
+            continue;
+        const Cell cell = cells.value(field);
+        if (isDateField(field))
+            values.append({field, dialect::dateValue(dateOf(cell))});
+        else if (isRemark)
+            values.append({field, entry::storedRemark(storedText(cell))});
+        else
+            values.append({field, storedText(cell)});
+    }
+    return values;
+}
+
+} // namespace
+
+const ImportTarget &studentImport()
+{
+    // Every field but the remark, as the entry screen's boxes and date pickers.
+    static const ImportTarget target{
+        ImportTarget::Students, schema::Archive, QStringLiteral("从表格导入档案"),
+        {archive::Number, archive::Name, archive::Grade, archive::Major, archive::Sex, archive::Birth, archive::Nation,
+         archive::Origin, archive::Politics, archive::Address, archive::Postcode, archive::Phone, archive::Enrolled},
+        QStringLiteral("该学生档案已经存在")};
+    return target;
+}
+
+const ImportTarget &gradeImport()
+{
+    // The grade entry screen's text boxes, course kind and two date pickers.
+    static const ImportTarget target{
+        ImportTarget::Grades, schema::Grades, QStringLiteral("从表格导入成绩"),
+        {grades::Number, grades::Name, grades::Grade, grades::Major, grades::Term, grades::ExamDate, grades::Subject,
+         grades::Room, grades::CourseKind, grades::Score},
+        QStringLiteral("该学生成绩已经存在")};
+    return target;
+}
+
+int ImportPlan::readyCount() const
+{
+    return int(std::count_if(rows.begin(), rows.end(), [](const ImportRow &row) { return row.ready(); }));
+}
+
+QDate dateOf(const Cell &cell)
+{
+    switch (cell.kind) {
+    case Cell::Date:
+        return cell.date;
+    case Cell::Number:
+        // Serial days from 1900-01-01 to 9999-12-31.
+        return cell.number >= 1 && cell.number < 2958466 ? dateOfSerial(cell.number) : QDate();
+    case Cell::Text: {
+        static const QRegularExpression form(QStringLiteral(R"(^(\d{4})([-/])(\d{1,2})\2(\d{1,2})$)"));
+        const QRegularExpressionMatch match = form.match(cell.text.trimmed());
+        if (!match.hasMatch())
+            return {};
+        return QDate(match.captured(1).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
+    }
+    case Cell::Empty:
+    case Cell::Bool:
+        break;
+    }
+    return {};
+}
+
+ImportPlan planImport(const ImportTarget &target, const QList<SheetRow> &sheet)
+{
+    ImportPlan plan;
+    const QStringList tableFields = schema::fieldsOf(target.table);
+    QList<int> columns; // the sheet column of each recognised field
+    const SheetRow header = sheet.value(0);
+    for (int c = 0; c < header.size(); ++c) {
+        const QString caption = header.at(c).display().trimmed();
+        if (caption.isEmpty())
+            continue;
+        if (!tableFields.contains(caption) || plan.fields.contains(caption)) {
+            plan.unknown << (plan.fields.contains(caption) ? caption + QStringLiteral("（重复的列）") : caption);
+            continue;
+        }
+        plan.fields << caption;
+        columns << c;
+    }
+    for (const QString &field : target.required) {
+        if (!plan.fields.contains(field))
+            plan.missing << field;
+    }
+
+    QHash<QString, int> firstLineOf; // duplicate key -> line of the ready row that has it
+    for (int r = 1; r < sheet.size(); ++r) {
+        ImportRow row;
+        row.line = r + 1;
+        QHash<QString, Cell> cells;
+        bool blank = true;
+        for (int i = 0; i < plan.fields.size(); ++i) {
+            const Cell cell = sheet.at(r).value(columns.at(i));
+            cells.insert(plan.fields.at(i), cell);
+            row.texts << cell.display();
+            blank = blank && cell.isBlank();
+        }
+        if (blank)
+            continue;
+
+        QStringList problems;
+        QStringList empty;
+        QStringList badDates;
+        for (const QString &field : tableFields) {
+            const Cell cell = cells.value(field);
+            if (target.required.contains(field) && cell.isBlank())
+                empty << field;
+            else if (isDateField(field) && !cell.isBlank() && !dateOf(cell).isValid())
+                badDates << field;
+        }
+        if (!empty.isEmpty())
+            problems << QStringLiteral("缺少必填内容：") + empty.join(QStringLiteral("、"));
+        if (!badDates.isEmpty())
+            problems << QStringLiteral("日期无效：") + badDates.join(QStringLiteral("、"));
+        if (problems.isEmpty()) {
+            const QString key = keyOf(target, cells);
+            if (firstLineOf.contains(key))
+                problems << QStringLiteral("与第 %1 行重复").arg(firstLineOf.value(key));
+            else if (inTable(target, cells))
+                problems << target.duplicateText;
+            else
+                firstLineOf.insert(key, row.line);
+        }
+        row.verdict = problems.join(QStringLiteral("；"));
+        if (row.ready())
+            row.values = valuesOf(target, plan.fields, cells);
+        plan.rows << row;
+    }
+    return plan;
+}
+
+int storeReady(const ImportTarget &target, const ImportPlan &plan)
+{
+    db::Transaction transaction;
+    int stored = 0;
+    for (const ImportRow &row : plan.rows) {
+        if (!row.ready())
+            continue;
+        db::insertRow(target.table, row.values);
+        ++stored;
+    }
+    transaction.commit();
+    return stored;
+}
+
+} // namespace exchange

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "data/sql.h"
+#include "exchange/sheetreader.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Rows of a spreadsheet into a table, by the rules of the table's entry screen: the same
+// required fields, the same duplicate test, dates stored as ISO text, an empty remark as one
+// blank. Every row gets a verdict before anything is written.
+namespace exchange {
+
+struct ImportTarget
+{
+    enum Kind { Students, Grades };
+    Kind kind;
+    QString table;
+    QString title;         // of the import window and its messages
+    QStringList required;  // what the entry screen requires
+    QString duplicateText; // verdict of a row the table already has
+};
+
+const ImportTarget &studentImport();
+const ImportTarget &gradeImport();
+
+struct ImportRow
+{
+    int line = 0;           // the row's number in the sheet (the captions are row 1)
+    QStringList texts;      // per recognised column, as the file gives it
+    db::FieldValues values; // what is stored, in the table's field order
+    QString verdict;        // why the row is skipped; "" when it is ready
+
+    bool ready() const { return verdict.isEmpty(); }
+};
+
+struct ImportPlan
+{
+    QStringList fields;  // the recognised columns, in the file's order
+    QStringList unknown; // captions that are no field of the table, ignored
+    QStringList missing; // required fields the file has no column for
+    QList<ImportRow> rows; // every row with something in a recognised column
+
+    int readyCount() const;
+};
+
+// A date as a spreadsheet gives it: a date cell, a serial day number, or a yyyy-mm-dd or
+// yyyy/m/d text. Invalid when it is none of these or the day does not exist.
+QDate dateOf(const Cell &cell);
+
+// The verdict of every row of `sheet`, whose first row names the columns. Throws DbError.
+ImportPlan planImport(const ImportTarget &target, const QList<SheetRow> &sheet);
+// Stores the ready rows in one transaction: all or none. Returns how many. Throws DbError.
+int storeReady(const ImportTarget &target, const ImportPlan &plan);
+
+} // namespace exchange

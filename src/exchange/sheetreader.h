@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Reading the first sheet of a spreadsheet file (.xlsx, .ods, .csv) through liborcus.
+namespace exchange {
+
+struct Cell
+{
+    enum Kind { Empty, Text, Number, Date, Bool };
+
+    Kind kind = Empty;
+    QString text;      // Text
+    double number = 0; // Number, Bool (0 or 1); Date: the serial day, for a date read as a number
+    QDate date;        // Date
+
+    // The cell as text: dates yyyy-MM-dd, numbers to 15 significant digits without an exponent.
+    QString display() const;
+    bool isBlank() const { return kind == Empty || (kind == Text && text.trimmed().isEmpty()); }
+};
+
+using SheetRow = QList<Cell>;
+
+// Every row of the file's first sheet, from its first row; a CSV file's cells are all
+// text, exactly as written. Returns nothing and sets `error` (Chinese, for the user) when
+// the file cannot be read.
+std::optional<QList<SheetRow>> readSheet(const QString &path, QString *error);
+
+// The day a spreadsheet serial number stands for (days since 1899-12-30, the fraction being
+// the time of day).
+QDate dateOfSerial(double serial);
+
+} // namespace exchange

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Writing rows of texts to a spreadsheet file: .xlsx through libxlsxwriter (constant-memory
+// mode: one row held at a time), .csv as UTF-8 with a byte-order mark and RFC 4180 quoting.
+// The file is written beside the target under a temporary name and takes the target's
+// name only when complete, so a cancelled or failed export leaves any existing file as it was.
+namespace exchange {
+
+enum class Format { Xlsx, Csv };
+
+// How the values of a column are written to .xlsx; a .csv file holds the texts.
+enum class CellKind {
+    Text,   // as text, always ("0031" keeps its zero)
+    Date,   // a yyyy-MM-dd text as a date shown yyyy-mm-dd; any other text as text
+    Number, // a text that is a number in its shortest form as a number; any other as text
+};
+
+struct Column
+{
+    QString caption;
+    CellKind kind = CellKind::Text;
+    double width = 10; // in characters of the default font, as spreadsheets count widths
+};
+
+// Fills `cells` with the next row's texts, one per column; false after the last row. May
+// throw (e.g. DbError): the writer then removes what it wrote and lets the error through.
+using NextRow = std::function<bool(QStringList &cells)>;
+// Told the number of rows written so far, every few hundred rows; false cancels.
+using RowProgress = std::function<bool(qint64 rowsWritten)>;
+
+struct WriteResult
+{
+    enum Outcome { Written, Cancelled, Failed };
+    Outcome outcome = Failed;
+    qint64 rows = 0;
+    QString reason; // why it failed, for the user
+};
+
+// Captions in the first row (bold and frozen in .xlsx), then every row `next` gives.
+WriteResult writeSheet(Format format, const QString &path, const QList<Column> &columns, const NextRow &next,
+                       const RowProgress &progress = {});
+
+// The CSV form of one row, without its line end: fields holding a comma, a quote, a line
+// break or leading/trailing blanks in quotes, quotes doubled.
+QString csvLine(const QStringList &cells);
+
+} // namespace exchange

@@ -1,0 +1,262 @@
+#include "exchange/tableexport.h"
+
+#include "data/dberror.h"
+#include "data/dialect.h"
+#include "data/schema.h"
+#include "data/sql.h"
+#include "exchange/filechooser.h"
+#include "reports/reportdefinition.h"
+#include "reports/rowset.h"
+#include "ui/prompt.h"
+#include "ui/recordgrid.h"
+#include "ui/screen.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace exchange {
+
+namespace {
+
+const QString ErrorTitle = QStringLiteral("错误");
+
+// Spreadsheet column widths count characters of the default font, about 7 pixels each.
+double charactersOf(int pixels)
+{
+    return std::max(4.0, pixels / 7.0);
+}
+
+struct FormatText
+{
+    QString command; // the context-menu entry
+    QString filter;
+    QString suffix;
+};
+
+FormatText textOf(Format format)
+{
+    if (format == Format::Xlsx)
+        return {QStringLiteral("导出为 Excel 文件…"), QStringLiteral("Excel 文件 (*.xlsx)"), QStringLiteral("xlsx")};
+    return {QStringLiteral("导出为 CSV 文件…"), QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv")};
+}
+
+// Runs `work`, with a progress window when there are more than ProgressFromRows rows.
+WriteResult withProgress(QWidget *parent, const QString &title, qint64 rowCount,
+                         const std::function<WriteResult(const RowProgress &)> &work)
+{
+    if (rowCount <= ProgressFromRows)
+        return work({});
+    const QString label = QStringLiteral("正在导出第 %1 行，共 %2 行");
+    QProgressDialog progress(label.arg(0).arg(rowCount), QStringLiteral("取消"), 0, int(rowCount), parent);
+    progress.setObjectName(QStringLiteral("exportProgress"));
+    progress.setWindowTitle(title);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    const WriteResult result = work([&](qint64 rows) {
+        progress.setLabelText(label.arg(rows).arg(rowCount));
+        progress.setValue(int(std::min(rows, rowCount))); // keeps the window responsive while it works
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    return result;
+}
+
+// The user's export to a chosen file; `write` does the writing. Returns the outcome, having
+// told the user of a failure.
+WriteResult exportTo(QWidget *parent, const QString &path, qint64 rowCount,
+                     const std::function<WriteResult(const RowProgress &)> &write)
+{
+    const QString title = parent ? parent->window()->windowTitle() : ui::AppTitle;
+    WriteResult result;
+    try {
+        result = withProgress(parent, title, rowCount, write);
+    } catch (const DbError &error) {
+        ui::reportDbError(error);
+        return result;
+    }
+    if (result.outcome == WriteResult::Failed) {
+        ui::tell(QStringLiteral("无法写入文件：%1\n%2").arg(QDir::toNativeSeparators(path), result.reason), ErrorTitle,
+                 ui::Icon::Critical);
+    }
+    return result;
+}
+
+QString suggestedName(QWidget *parent)
+{
+    QString name = parent ? parent->window()->windowTitle().trimmed() : QString();
+    name.remove(QLatin1Char('/'));
+    return name.isEmpty() ? QStringLiteral("导出") : name;
+}
+
+} // namespace
+
+bool isDateField(const QString &field)
+{
+    static const QStringList dates = {QStringLiteral("出生年月"), QStringLiteral("入学时间"), QStringLiteral("学期"),
+                                      QStringLiteral("考试时间"), QStringLiteral("日期")};
+    return dates.contains(field);
+}
+
+CellKind kindOf(const QString &field)
+{
+    static const QStringList numbers = {QStringLiteral("人数"),           QStringLiteral("课时"),
+                                        QStringLiteral("科目分数"),       QStringLiteral("本学期应交费用"),
+                                        QStringLiteral("实际交费"),       QStringLiteral("本次欠费")};
+    if (isDateField(field))
+        return CellKind::Date;
+    return numbers.contains(field) ? CellKind::Number : CellKind::Text;
+}
+
+qint64 countRows(const Statement &statement)
+{
+    QSqlQuery query = db::run(Statement(QStringLiteral("select count(*) from (%1)").arg(statement.sql), statement.values));
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+WriteResult writeStatement(Format format, const QString &path, const Statement &statement,
+                           const QList<Column> &columns, const RowProgress &progress)
+{
+    QSqlQuery query = db::run(statement);
+    QList<int> indexes;
+    for (const Column &column : columns)
+        indexes << query.record().indexOf(column.caption);
+    return writeSheet(format, path, columns, [&](QStringList &cells) {
+        if (!query.next()) {
+            if (query.lastError().isValid())
+                throw DbError(query.lastError().databaseText());
+            return false;
+        }
+        cells.clear();
+        for (int index : indexes)
+            cells << (index < 0 ? QString() : dialect::displayText(query.value(index)));
+        return true;
+    }, progress);
+}
+
+QList<Column> reportColumns(const reports::ReportDefinition &definition)
+{
+    QList<reports::Box> boxes;
+    for (const reports::Box &box : definition.detail.boxes) {
+        if (box.isBound())
+            boxes << box;
+    }
+    std::stable_sort(boxes.begin(), boxes.end(), [](const reports::Box &a, const reports::Box &b) {
+        return a.left < b.left;
+    });
+    QList<Column> columns;
+    for (const reports::Box &box : boxes)
+        columns << Column{box.field, kindOf(box.field), charactersOf(twips(box.width))};
+    return columns;
+}
+
+WriteResult writeReport(Format format, const QString &path, const reports::ReportDefinition &definition,
+                        const reports::RowSet &rows, const RowProgress &progress)
+{
+    const QList<Column> columns = reportColumns(definition);
+    QList<int> indexes;
+    for (const Column &column : columns)
+        indexes << int(rows.fields.indexOf(column.caption));
+    int row = 0;
+    return writeSheet(format, path, columns, [&](QStringList &cells) {
+        if (row >= rows.size())
+            return false;
+        cells.clear();
+        for (int index : indexes)
+            cells << (index < 0 ? QString() : rows.text(row, index));
+        ++row;
+        return true;
+    }, progress);
+}
+
+QList<Column> gridColumns(const RecordGrid &grid)
+{
+    const QStringList shown = grid.fieldNames();
+    const QAbstractItemModel *model = grid.model();
+    QList<Column> columns;
+    for (const QString &field : shown) {
+        int width = 0;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->headerData(c, Qt::Horizontal).toString() == field)
+                width = grid.columnWidth(c);
+        }
+        columns << Column{field, kindOf(field), charactersOf(width)};
+    }
+    return columns;
+}
+
+void addExportCommands(RecordGrid *grid)
+{
+    for (Format format : {Format::Xlsx, Format::Csv}) {
+        auto *action = new QAction(textOf(format).command, grid);
+        action->setObjectName(format == Format::Xlsx ? QStringLiteral("exportXlsx") : QStringLiteral("exportCsv"));
+        QObject::connect(action, &QAction::triggered, grid, [grid, format] { exportGrid(grid, format); });
+        grid->addAction(action);
+    }
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void installGridCommands()
+{
+    RecordGrid::setExtension(&addExportCommands);
+}
+
+void exportGrid(RecordGrid *grid, Format format)
+{
+    const Statement statement = grid->recordSource();
+    if (statement.isEmpty()) {
+        ui::tell(QStringLiteral("表格中还没有可以导出的记录。"));
+        return;
+    }
+    const FormatText text = textOf(format);
+    const QString path = fileChooser().saveFile(grid->window(), text.command.chopped(1), suggestedName(grid),
+                                                text.filter, text.suffix);
+    if (path.isEmpty())
+        return;
+    qint64 rowCount = 0;
+    try {
+        rowCount = countRows(statement);
+    } catch (const DbError &error) {
+        ui::reportDbError(error);
+        return;
+    }
+    const QList<Column> columns = gridColumns(*grid);
+    const WriteResult result = exportTo(grid->window(), path, rowCount, [&](const RowProgress &progress) {
+        return writeStatement(format, path, statement, columns, progress);
+    });
+    if (result.outcome == WriteResult::Written)
+        ui::tell(QStringLiteral("已导出 %1 行到 %2").arg(result.rows).arg(QDir::toNativeSeparators(path)));
+    else if (result.outcome == WriteResult::Cancelled)
+        ui::tell(QStringLiteral("已取消导出，没有写入文件。"));
+}
+
+QString exportReport(QWidget *parent, const reports::ReportDefinition &definition, const reports::RowSet &rows)
+{
+    const FormatText text = textOf(Format::Xlsx);
+    const QString path = fileChooser().saveFile(parent, text.command.chopped(1), definition.windowCaption, text.filter,
+                                                text.suffix);
+    if (path.isEmpty())
+        return {};
+    const WriteResult result = exportTo(parent, path, rows.size(), [&](const RowProgress &progress) {
+        return writeReport(Format::Xlsx, path, definition, rows, progress);
+    });
+    switch (result.outcome) {
+    case WriteResult::Written:
+        return QStringLiteral("已保存到 ") + QDir::toNativeSeparators(path);
+    case WriteResult::Cancelled:
+        return QStringLiteral("已取消导出，没有写入文件");
+    case WriteResult::Failed:
+        break;
+    }
+    return {};
+}
+
+} // namespace exchange

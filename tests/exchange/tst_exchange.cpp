@@ -1,0 +1,661 @@
+#include "archive/frm_adddanga.h"
+#include "data/dberror.h"
+#include "data/schema.h"
+#include "data/sql.h"
+#include "exchange/filechooser.h"
+#include "exchange/importpreview.h"
+#include "exchange/importrules.h"
+#include "exchange/sheetreader.h"
+#include "exchange/sheetwriter.h"
+#include "exchange/tableexport.h"
+#include "reports/printedreports.h"
+#include "reports/reportpreview.h"
+#include "support/fakeprompter.h"
+#include "support/screendriver.h"
+#include "support/testdb.h"
+#include "ui/recordgrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QStringEncoder>
+#include <QTimer>
+
+#include <xlsxwriter.h>
+
+using namespace exchange;
+
+namespace {
+
+const QString Archive = QStringLiteral("学生档案");
+const QString Grades = QStringLiteral("成绩表");
+
+// Gives the file a user would have chosen in the file dialogs, and keeps their titles.
+class FakeChooser : public FileChooser
+{
+public:
+    FakeChooser() { installFileChooser(this); }
+    ~FakeChooser() override { installFileChooser(nullptr); }
+
+    QString saveFile(QWidget *, const QString &title, const QString &, const QString &, const QString &) override
+    {
+        titles << title;
+        return answer;
+    }
+    QString openFile(QWidget *, const QString &title, const QString &) override
+    {
+        titles << title;
+        return answer;
+    }
+
+    QString answer;
+    QStringList titles;
+};
+
+// Every grid made while it lives has the export commands.
+struct GridCommands
+{
+    GridCommands() { installGridCommands(); }
+    ~GridCommands() { RecordGrid::setExtension({}); }
+};
+
+// The rows of a spreadsheet file, each as its cells' texts joined by '|' (`columns` cells).
+QStringList readBack(const QString &path, int columns)
+{
+    QString error;
+    const std::optional<QList<SheetRow>> sheet = readSheet(path, &error);
+    if (!sheet)
+        return {QStringLiteral("unreadable: ") + error};
+    QStringList rows;
+    for (const SheetRow &row : *sheet) {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c)
+            cells << row.value(c).display();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// Names and contents of the files in a folder.
+QStringList folderContents(const QString &folder)
+{
+    QStringList entries;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::ReadOnly);
+        entries << name + QLatin1Char('=') + QString::fromUtf8(file.readAll());
+    }
+    return entries;
+}
+
+void writeText(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A fixture spreadsheet as Excel would save it: a text as text, a QDate as a date cell with
+// a date format, a number as a number.
+void writeXlsx(const QString &path, const QList<QVariantList> &rows)
+{
+    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format *dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "yyyy/m/d");
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const QVariant value = rows.at(r).at(c);
+            if (value.metaType().id() == QMetaType::QDate) {
+                const QDate date = value.toDate();
+                lxw_datetime day{date.year(), date.month(), date.day(), 0, 0, 0};
+                worksheet_write_datetime(sheet, lxw_row_t(r), lxw_col_t(c), &day, dateFormat);
+            } else if (value.metaType().id() == QMetaType::Double) {
+                worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), value.toDouble(), nullptr);
+            } else if (!value.toString().isEmpty()) {
+                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), value.toString().toUtf8().constData(), nullptr);
+            }
+        }
+    }
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+}
+
+// A student as a file row gives it, by field; the rest of the fields filled.
+QVariantMap student(const QVariant &number, const QVariant &name, const QVariant &born = QDate(1986, 3, 4),
+                    const QVariant &remark = QString())
+{
+    return {{"学号", number},   {"姓名", name},     {"年级", "2004"},     {"专业", "计算机"},
+            {"性别", "男"},     {"出生年月", born}, {"民族", "汉"},       {"籍贯", "浙江"},
+            {"政治面貌", "团员"}, {"家庭地址", "杭州市文一路"}, {"邮政编码", 310000.0},
+            {"联系电话", "0571-88888888"}, {"入学时间", "2004-09-01"}, {"备注", remark}};
+}
+
+QVariantMap grade(const QVariant &number, const QVariant &examDate, const QVariant &score)
+{
+    return {{"学号", number},           {"姓名", "张三"},        {"年级", "2004"},       {"专业", "计算机"},
+            {"学期", QDate(2005, 2, 20)}, {"考试时间", examDate}, {"考试科目", "高等数学"}, {"考试地点", "301"},
+            {"课程性质", "必修"},         {"科目分数", score}};
+}
+
+// The sheet rows of `records` under `header`, captions first.
+QList<QVariantList> sheetOf(const QStringList &header, const QVariantList &records)
+{
+    QList<QVariantList> rows{QVariantList(header.begin(), header.end())};
+    for (const QVariant &record : records) {
+        QVariantList row;
+        for (const QString &field : header)
+            row << record.toMap().value(field);
+        rows << row;
+    }
+    return rows;
+}
+
+QStringList without(QStringList fields, const QString &field)
+{
+    fields.removeAll(field);
+    return fields;
+}
+
+} // namespace
+
+class TestExchange : public QObject
+{
+    Q_OBJECT
+private slots:
+    // files out
+    void roundTrip_data();
+    void roundTrip();
+    void unfinishedExportLeavesTheFolderAsItWas_data();
+    void unfinishedExportLeavesTheFolderAsItWas();
+
+    // grids and reports
+    void gridExportsEveryRowOfItsStatement_data();
+    void gridExportsEveryRowOfItsStatement();
+    void longExportShowsProgressAndCanBeCancelled();
+    void reportPreviewSavesItsColumnsAndRows();
+
+    // files in
+    void datesAsSpreadsheetsGiveThem_data();
+    void datesAsSpreadsheetsGiveThem();
+    void importVerdicts_data();
+    void importVerdicts();
+    void importStoresAllOrNothing();
+    void importCommand_data();
+    void importCommand();
+    void importRefusesWhatItCannotRead_data();
+    void importRefusesWhatItCannotRead();
+};
+
+void TestExchange::roundTrip_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("xlsx") << int(Format::Xlsx);
+    QTest::newRow("csv") << int(Format::Csv);
+}
+
+void TestExchange::roundTrip()
+{
+    QFETCH(int, format);
+    const QList<Column> columns = {{"学号"}, {"姓名"}, {"出生年月", CellKind::Date}, {"科目分数", CellKind::Number},
+                                   {"备注"}, {"联系电话"}};
+    const QList<QStringList> rows = {
+        {"0031", "张三", "1986-03-04", "90", "他说\"你好\"，然后走了", "013812345678"},
+        {"0032", "李, 四", "2005-02-30", "90.0", "第一行\n第二行", "+86 571"},
+        {"0033", " 王五 ", "", "优", " ", "1e5"},
+        {"", "赵\"六\"", "1899-12-31", "-3.25", "a\"b,c\"", "=1+1"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(format == int(Format::Xlsx) ? "名单.xlsx" : "名单.csv");
+    int next = 0;
+    const WriteResult result = writeSheet(Format(format), path, columns, [&](QStringList &cells) {
+        if (next == rows.size())
+            return false;
+        cells = rows.at(next++);
+        return true;
+    });
+    QCOMPARE(result.outcome, WriteResult::Written);
+    QCOMPARE(result.rows, 4);
+
+    QStringList expected{"学号|姓名|出生年月|科目分数|备注|联系电话"};
+    for (const QStringList &row : rows)
+        expected << row.join('|');
+    QCOMPARE(readBack(path, int(columns.size())), expected);
+
+    QString error;
+    const QList<SheetRow> sheet = readSheet(path, &error).value();
+    if (format == int(Format::Xlsx)) {
+        // Text stays text; real dates and numbers where the column says so.
+        const QList<Cell::Kind> kinds = {Cell::Text, Cell::Text, Cell::Date, Cell::Number, Cell::Text, Cell::Text};
+        for (int c = 0; c < kinds.size(); ++c)
+            QCOMPARE(sheet.at(1).at(c).kind, kinds.at(c));
+        QCOMPARE(sheet.at(2).at(2).kind, Cell::Text); // no such day
+        QCOMPARE(sheet.at(2).at(3).kind, Cell::Text); // "90.0" is not 90
+        QCOMPARE(sheet.at(4).at(2).kind, Cell::Text); // before spreadsheet dates begin
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF学号,姓名"));
+        QVERIFY(bytes.contains("\r\n0031,张三,1986-03-04,90,\"他说\"\"你好\"\"，然后走了\",013812345678\r\n"));
+        QCOMPARE(sheet.at(1).at(0).kind, Cell::Text);
+    }
+}
+
+void TestExchange::unfinishedExportLeavesTheFolderAsItWas_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("stop"); // cancel | too long | database
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("outcome"); // -1: the error comes through
+
+    QTest::newRow("xlsx cancelled, new file") << int(Format::Xlsx) << "cancel" << false << int(WriteResult::Cancelled);
+    QTest::newRow("xlsx cancelled, file kept") << int(Format::Xlsx) << "cancel" << true << int(WriteResult::Cancelled);
+    QTest::newRow("csv cancelled, new file") << int(Format::Csv) << "cancel" << false << int(WriteResult::Cancelled);
+    QTest::newRow("csv cancelled, file kept") << int(Format::Csv) << "cancel" << true << int(WriteResult::Cancelled);
+    QTest::newRow("xlsx cell too long") << int(Format::Xlsx) << "too long" << true << int(WriteResult::Failed);
+    QTest::newRow("xlsx database error") << int(Format::Xlsx) << "database" << true << -1;
+    QTest::newRow("csv database error") << int(Format::Csv) << "database" << false << -1;
+}
+
+void TestExchange::unfinishedExportLeavesTheFolderAsItWas()
+{
+    QFETCH(int, format);
+    QFETCH(QString, stop);
+    QFETCH(bool, existing);
+    QFETCH(int, outcome);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("名单");
+    if (existing)
+        writeText(path, "上次导出的内容");
+    const QStringList before = folderContents(dir.path());
+
+    int row = 0;
+    const NextRow next = [&](QStringList &cells) {
+        ++row;
+        if (stop == "database" && row == 600)
+            throw DbError("disk I/O error");
+        cells = {QString::number(row), stop == "too long" && row == 300 ? QString(40000, 'x') : QString("张三")};
+        return row <= 1000;
+    };
+    const RowProgress cancel = [](qint64) { return false; };
+    try {
+        const WriteResult result = writeSheet(Format(format), path, {{"学号"}, {"姓名"}}, next,
+                                              stop == "cancel" ? cancel : RowProgress());
+        QCOMPARE(int(result.outcome), outcome);
+        if (result.outcome == WriteResult::Failed)
+            QVERIFY2(result.reason.contains("32767"), qPrintable(result.reason));
+    } catch (const DbError &error) {
+        QCOMPARE(outcome, -1);
+        QCOMPARE(error.text(), QString("disk I/O error"));
+    }
+    QCOMPARE(folderContents(dir.path()), before);
+}
+
+void TestExchange::gridExportsEveryRowOfItsStatement_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << "exportXlsx" << "档案.xlsx";
+    QTest::newRow("csv") << "exportCsv" << "档案.csv";
+}
+
+void TestExchange::gridExportsEveryRowOfItsStatement()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+
+    TestDb fixture;
+    FakePrompter prompter;
+    FakeChooser chooser;
+    QTemporaryDir dir;
+    chooser.answer = dir.filePath(file);
+    // More rows than the grid fetches at first.
+    const int students = 300;
+    {
+        db::Transaction transaction;
+        for (int i = 0; i < students; ++i) {
+            const QVariantMap values =
+                student(QString("%1").arg(i, 4, 10, QChar('0')), "学生" + QString::number(i), QDate(1986, 3, 4), " ");
+            db::FieldValues row;
+            for (const QString &field : schema::fieldsOf(Archive))
+                row.append({field, field == "邮政编码" ? QString("031000") : values.value(field).toString()});
+            db::insertRow(Archive, row);
+        }
+        transaction.commit();
+    }
+    // Grids made before the commands were installed stay as they were.
+    QVERIFY(RecordGrid().actions().isEmpty());
+
+    GridCommands commands;
+    Frm_AddDangA screen;
+    auto *grid = control<RecordGrid>(screen, "DataGrid1");
+    QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QStringList texts;
+    for (QAction *action : grid->actions())
+        texts << action->text();
+    QCOMPARE(texts, (QStringList{"导出为 Excel 文件…", "导出为 CSV 文件…"}));
+    QVERIFY(grid->model()->rowCount() < students);
+
+    grid->findChild<QAction *>(command)->trigger();
+    QCOMPARE(prompter.texts(), QStringList{QString("已导出 %1 行到 %2").arg(students).arg(chooser.answer)});
+    // One column more than the fields is read: it must be empty (no id).
+    const QStringList fields = schema::fieldsOf(Archive);
+    const QStringList rows = readBack(chooser.answer, int(fields.size()) + 1);
+    QCOMPARE(rows.size(), students + 1);
+    QCOMPARE(rows.first(), fields.join('|') + '|');
+    const QList<QStringList> stored = fixture.rows("select * from 学生档案 order by 学号");
+    for (int r : {0, 255, 256, students - 1})
+        QCOMPARE(rows.at(r + 1), QStringList(stored.at(r).mid(1)).join('|') + '|');
+}
+
+void TestExchange::longExportShowsProgressAndCanBeCancelled()
+{
+    TestDb fixture;
+    FakePrompter prompter;
+    FakeChooser chooser;
+    QTemporaryDir dir;
+    chooser.answer = dir.filePath("档案.xlsx");
+    writeText(chooser.answer, "上次导出的内容");
+    {
+        db::Transaction transaction;
+        for (int i = 0; i <= ProgressFromRows; ++i)
+            db::insertRow(Archive, {{"学号", QString::number(i)}, {"姓名", "学生"}});
+        transaction.commit();
+    }
+    GridCommands commands;
+    Frm_AddDangA screen;
+    QString seen;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<QProgressDialog *>(widget);
+            if (progress && progress->isVisible() && progress->value() > 0) {
+                seen = progress->labelText();
+                progress->cancel();
+            }
+        }
+    });
+    poll.start(1);
+    control<RecordGrid>(screen, "DataGrid1")->findChild<QAction *>("exportXlsx")->trigger();
+    poll.stop();
+    QVERIFY2(seen.startsWith("正在导出第 ") && seen.endsWith(QString("共 %1 行").arg(ProgressFromRows + 1)),
+             qPrintable(seen));
+    QCOMPARE(prompter.texts(), QStringList{"已取消导出，没有写入文件。"});
+    QCOMPARE(folderContents(dir.path()), QStringList{"档案.xlsx=上次导出的内容"});
+}
+
+void TestExchange::reportPreviewSavesItsColumnsAndRows()
+{
+    FakePrompter prompter;
+    FakeChooser chooser;
+    QTemporaryDir dir;
+    chooser.answer = dir.filePath("成绩报表.xlsx");
+    reports::RowSet rows;
+    rows.fields = {"学号", "姓名", "专业", "考试科目", "课程性质", "科目分数"};
+    for (int r = 0; r < 40; ++r)
+        rows.append({QString("2004%1").arg(r, 3, 10, QChar('0')), "张伟", "计算机科学", "高等数学", "必修", 50 + r});
+    reports::ReportPreview preview(reports::Dat_ChengJ(), rows);
+    preview.findChild<QAction *>("exportXlsx")->trigger();
+
+    QCOMPARE(chooser.titles, QStringList{"导出为 Excel 文件"});
+    QCOMPARE(preview.findChild<QStatusBar *>()->currentMessage(), "已保存到 " + chooser.answer);
+    const QStringList saved = readBack(chooser.answer, 6);
+    QCOMPARE(saved.size(), 41);
+    QCOMPARE(saved.first(), QString("学号|姓名|专业|考试科目|课程性质|科目分数"));
+    QCOMPARE(saved.at(40), QString("2004039|张伟|计算机科学|高等数学|必修|89"));
+    QVERIFY(prompter.shown().isEmpty());
+}
+
+void TestExchange::datesAsSpreadsheetsGiveThem_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QDate>("date"); // invalid: not a date
+
+    QTest::newRow("yyyy-mm-dd") << QVariant("2005-09-01") << QDate(2005, 9, 1);
+    QTest::newRow("yyyy-m-d") << QVariant("2005-9-1") << QDate(2005, 9, 1);
+    QTest::newRow("yyyy/m/d") << QVariant(" 2005/9/1 ") << QDate(2005, 9, 1);
+    QTest::newRow("leap day") << QVariant("2004-02-29") << QDate(2004, 2, 29);
+    QTest::newRow("no such day") << QVariant("2005-02-29") << QDate();
+    QTest::newRow("mixed separators") << QVariant("2005-9/1") << QDate();
+    QTest::newRow("digits only") << QVariant("20050901") << QDate();
+    QTest::newRow("serial day") << QVariant(38596.0) << QDate(2005, 9, 1);
+    QTest::newRow("serial day and time") << QVariant(38596.75) << QDate(2005, 9, 1);
+    QTest::newRow("serial zero") << QVariant(0.0) << QDate();
+}
+
+void TestExchange::datesAsSpreadsheetsGiveThem()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QDate, date);
+    Cell cell;
+    if (value.metaType().id() == QMetaType::Double) {
+        cell.kind = Cell::Number;
+        cell.number = value.toDouble();
+    } else {
+        cell.kind = Cell::Text;
+        cell.text = value.toString();
+    }
+    QCOMPARE(dateOf(cell), date);
+}
+
+void TestExchange::importVerdicts_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<QVariantList>("records");
+    QTest::addColumn<QStringList>("existing"); // 学号|姓名 of rows the table has
+    QTest::addColumn<QStringList>("verdicts"); // "" for a ready row
+    // students: 学号|姓名|出生年月|邮政编码|备注; grades: 学号|考试时间|科目分数|备注
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("unknown");
+    QTest::addColumn<QStringList>("missing");
+
+    const QStringList students = schema::fieldsOf(Archive);
+    // The grade entry screen's fields: no violation, no remark.
+    const QStringList grades = schema::fieldsOf(Grades).mid(0, 10);
+    QTest::newRow("ready: real and typed dates, remark")
+        << Archive << students
+        << QVariantList{student("0031", "张三"), student("0032", "李四", "1987/5/6", "转学"),
+                        student(2004001.0, "王五", "1988-7-8")}
+        << QStringList() << QStringList{"", "", ""}
+        << QStringList{"0031|张三|1986-03-04|310000| ", "0032|李四|1987-05-06|310000|转学",
+                       "2004001|王五|1988-07-08|310000| "}
+        << QStringList() << QStringList();
+    QTest::newRow("required field empty") << Archive << students
+        << QVariantList{student("0031", "  "), student("", "")} << QStringList()
+        << QStringList{"缺少必填内容：姓名", "缺少必填内容：学号、姓名"} << QStringList() << QStringList() << QStringList();
+    QTest::newRow("impossible date") << Archive << students
+        << QVariantList{student("0031", "张三", "2005-02-30"), student("0032", "李四", "1986.3.4")} << QStringList()
+        << QStringList{"日期无效：出生年月", "日期无效：出生年月"} << QStringList() << QStringList() << QStringList();
+    QTest::newRow("in the table: number and name trimmed") << Archive << students
+        << QVariantList{student(" 0031 ", "张三 "), student("0031", "张四")} << QStringList{"0031|张三"}
+        << QStringList{"该学生档案已经存在", ""} << QStringList{"0031|张四|1986-03-04|310000| "} << QStringList()
+        << QStringList();
+    QTest::newRow("twice in the file") << Archive << students
+        << QVariantList{student("0031", "张三"), student("0031 ", " 张三", QDate(1990, 1, 1))} << QStringList()
+        << QStringList{"", "与第 2 行重复"} << QStringList{"0031|张三|1986-03-04|310000| "} << QStringList()
+        << QStringList();
+    QTest::newRow("columns unknown, missing, in any order")
+        << Archive << QStringList{"电话号码"} + without(students, "民族") + QStringList{"学号"}
+        << QVariantList{student("0031", "张三")} << QStringList() << QStringList{"缺少必填内容：民族"} << QStringList()
+        << QStringList{"电话号码", "学号（重复的列）"} << QStringList{"民族"};
+    QTest::newRow("grade: number taken as typed") << Grades << grades
+        << QVariantList{grade("0031", QDate(2005, 6, 30), 90.0), grade(" 0031", "2005/6/30", "优")}
+        << QStringList{"0031|张三"} << QStringList{"该学生成绩已经存在", ""}
+        << QStringList{" 0031|2005-06-30|优|<NULL>"} << QStringList() << QStringList();
+    // A computed score reads as the spreadsheet shows it.
+    QTest::newRow("grade: empty score, impossible date") << Grades << grades
+        << QVariantList{grade("0032", "2005-06-31", ""), grade("0033", QDate(2005, 6, 30), (0.1 + 0.2) * 100)}
+        << QStringList() << QStringList{"缺少必填内容：科目分数；日期无效：考试时间", ""}
+        << QStringList{"0033|2005-06-30|30|<NULL>"}
+        << QStringList() << QStringList();
+}
+
+void TestExchange::importVerdicts()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, header);
+    QFETCH(QVariantList, records);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, verdicts);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, unknown);
+    QFETCH(QStringList, missing);
+
+    TestDb fixture;
+    for (const QString &key : existing)
+        fixture.insert(table, {{"学号", key.section('|', 0, 0)}, {"姓名", key.section('|', 1)}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("导入.xlsx");
+    writeXlsx(path, sheetOf(header, records));
+    QString error;
+    const std::optional<QList<SheetRow>> sheet = readSheet(path, &error);
+    QVERIFY2(sheet, qPrintable(error));
+
+    const ImportTarget &target = table == Archive ? studentImport() : gradeImport();
+    const ImportPlan plan = planImport(target, *sheet);
+    QStringList seen;
+    for (const ImportRow &row : plan.rows)
+        seen << row.verdict;
+    QCOMPARE(seen, verdicts);
+    QCOMPARE(plan.unknown, unknown);
+    QCOMPARE(plan.missing, missing);
+
+    QCOMPARE(storeReady(target, plan), int(stored.size()));
+    const QString added = table == Archive
+        ? "select 学号, 姓名, 出生年月, 邮政编码, 备注 from 学生档案 where id > ? order by id"
+        : "select 学号, 考试时间, 科目分数, 备注 from 成绩表 where id > ? order by id";
+    QCOMPARE(joined(fixture.rows(added, {existing.size()})), stored);
+}
+
+void TestExchange::importStoresAllOrNothing()
+{
+    TestDb fixture;
+    fixture.insert(Archive, {{"学号", "0001"}, {"姓名", "老生"}});
+    // The engine refuses the third row.
+    db::execute(Statement("create trigger refuse before insert on 学生档案 when new.学号 = '0033' "
+                          "begin select raise(abort, 'refused'); end"));
+    const QStringList header = schema::fieldsOf(Archive);
+    const ImportPlan plan = planImport(studentImport(), [&] {
+        QList<SheetRow> sheet;
+        for (const QVariantList &values :
+             sheetOf(header, {student("0031", "张三", "1986-03-04"), student("0032", "李四", "1986-03-04"),
+                              student("0033", "王五", "1986-03-04")})) {
+            SheetRow row;
+            for (const QVariant &value : values) {
+                Cell cell;
+                cell.kind = Cell::Text;
+                cell.text = value.toString();
+                row << cell;
+            }
+            sheet << row;
+        }
+        return sheet;
+    }());
+    QCOMPARE(plan.readyCount(), 3);
+    QVERIFY_THROWS_EXCEPTION(DbError, storeReady(studentImport(), plan));
+    QCOMPARE(fixture.rows("select 学号 from 学生档案"), QList<QStringList>{{"0001"}});
+}
+
+void TestExchange::importCommand_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<QStringList>("prompts");
+
+    const QStringList result{"读取 4 行，导入 3 行，跳过 1 行。"};
+    QTest::newRow("UTF-8, imported") << "UTF-8" << "importRows" << 3 << result;
+    QTest::newRow("GB18030, imported") << "GB18030" << "importRows" << 3 << result;
+    QTest::newRow("cancelled") << "UTF-8" << "cancel" << 0 << QStringList();
+}
+
+void TestExchange::importCommand()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QString, button);
+    QFETCH(int, added);
+    QFETCH(QStringList, prompts);
+
+    TestDb fixture;
+    FakePrompter prompter;
+    FakeChooser chooser;
+    QTemporaryDir dir;
+    chooser.answer = dir.filePath("新生.csv");
+    const QString text = "姓名,学号,年级,专业,性别,出生年月,民族,籍贯,政治面貌,家庭地址,邮政编码,联系电话,入学时间,备注,班主任\r\n"
+                         "张三,0031,2004,计算机,男,1986/3/4,汉,浙江,团员,\"杭州市文一路 1 号, 3 幢\",310000,0571-1,2004-09-01,,李\r\n"
+                         "李四,0032,2004,计算机,女,1986-02-30,汉,浙江,团员,杭州,310000,0571-2,2004-09-01,,李\r\n"
+                         ",,,,,,,,,,,,,,\r\n"
+                         "王五,0033,2004,计算机,男,1986-5-6,回,浙江,党员,杭州,310000,0571-3,2004-09-01,班长,李\r\n"
+                         "赵六,0034,2004,计算机,男,1986-5-6,汉,浙江,无,杭州,310000,0571-4,2004-09-01,,李\r\n";
+    writeText(chooser.answer, encoding == "UTF-8" ? QByteArray("\xEF\xBB\xBF") + text.toUtf8()
+                                                  : QByteArray(QStringEncoder("GB18030").encode(text)));
+
+    QStringList shownVerdicts;
+    QString summary;
+    const QStringList seen = runCommand("Mun_ImportDangA", [&](QWidget *screen) {
+        summary = control<QLabel>(screen, "summary")->text();
+        auto *rows = control<QTableWidget>(screen, "rows");
+        for (int r = 0; r < rows->rowCount(); ++r)
+            shownVerdicts << rows->item(r, 0)->text() + ':' + rows->item(r, 1)->text() + ':' + rows->item(r, 3)->text();
+        press(screen, button);
+    });
+    QCOMPARE(seen, (QStringList{"exchange::ImportPreview", "从表格导入档案"}));
+    QCOMPARE(chooser.titles, QStringList{"从表格导入档案"});
+    QCOMPARE(summary, QString("文件：新生.csv\n共 4 行：可导入 3 行，将跳过 1 行。\n未识别的列（已忽略）：班主任"));
+    QCOMPARE(shownVerdicts, (QStringList{"2:可导入:0031", "3:日期无效：出生年月:0032", "5:可导入:0033", "6:可导入:0034"}));
+    QCOMPARE(prompter.texts(), prompts);
+    const QList<QStringList> rows = fixture.rows("select 学号, 出生年月, 家庭地址, 备注 from 学生档案 order by id");
+    QCOMPARE(rows.size(), added);
+    if (added)
+        QCOMPARE(rows.first(), (QStringList{"0031", "1986-03-04", "杭州市文一路 1 号, 3 幢", " "}));
+}
+
+void TestExchange::importRefusesWhatItCannotRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message"); // its start
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("not a workbook") << "档案.xlsx" << QByteArray("学号,姓名") << "无法读取文件：档案.xlsx\n文件内容无法识别"
+                                    << "错误";
+    QTest::newRow("not a spreadsheet") << "档案.txt" << QByteArray("学号,姓名") << "无法读取文件：档案.txt\n只能读取"
+                                       << "错误";
+    QTest::newRow("no field names") << "档案.csv" << QByteArray("number,name\n0031,张三\n")
+                                    << "表格的第一行应为字段名" << "从表格导入档案";
+    QTest::newRow("no rows") << "档案.csv" << QByteArray("学号,姓名\n\n") << "表格中除第一行的字段名外没有数据"
+                             << "从表格导入档案";
+}
+
+void TestExchange::importRefusesWhatItCannotRead()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QFETCH(QString, title);
+
+    TestDb fixture;
+    FakePrompter prompter;
+    FakeChooser chooser;
+    QTemporaryDir dir;
+    chooser.answer = dir.filePath(file);
+    writeText(chooser.answer, content);
+    QCOMPARE(runCommand("Mun_ImportDangA"), QStringList());
+    QCOMPARE(prompter.shown().size(), 1);
+    QVERIFY2(prompter.last().text.startsWith(message), qPrintable(prompter.last().text));
+    QCOMPARE(prompter.last().title, title);
+    QCOMPARE(fixture.count(Archive), 0);
+}
+
+QTEST_MAIN(TestExchange)
+#include "tst_exchange.moc"
