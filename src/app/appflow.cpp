@@ -38,5 +38,4 @@ void AppFlow::openMain(const QString &role)
             window->setCommandEnabled(name, false);
     }
     session::AdminFlag = admin ? 1 : 0;
-    session::WrongOldPasswords = 0;
 }

@@ -1,6 +1,7 @@
 #include "app/frm_login.h"
 
 #include "ui_frm_login.h"
+#include "app/session.h"
 #include "data/accounts.h"
 #include "data/dberror.h"
 #include "data/password.h"
@@ -74,6 +75,7 @@ void Frm_Login::logIn()
             } catch (const DbError &) {
             }
         }
+        session::WrongOldPasswords = 0; // a new login session
         emit loggedIn(account->role);
         close();
     } catch (const DbError &error) {

@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "data/password.h"
 #include "data/schema.h"
+#include "data/sql.h"
 #include "support/fakeprompter.h"
 #include "support/testdb.h"
 #include "support/screendriver.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sodium.h>
 
 namespace {
 
@@ -80,6 +83,7 @@ private slots:
     void failureLeavesFocusAndBoxes();
     void enterInNameMovesToPassword();
     void leaveAnsweredNoKeepsCounter();
+    void clearTextPasswordIsReplacedByItsHash_data();
     void clearTextPasswordIsReplacedByItsHash();
     void commandsFollowTheRoleAcrossRelogin();
     void disabledShortcutsDoNothing();
@@ -254,19 +258,49 @@ void TestLogin::leaveAnsweredNoKeepsCounter()
     QVERIFY(!again || !again->isVisible());
 }
 
+void TestLogin::clearTextPasswordIsReplacedByItsHash_data()
+{
+    QTest::addColumn<bool>("weakHash"); // else clear text from an older file
+    QTest::addColumn<bool>("readOnlyFirst");
+
+    QTest::newRow("clear text") << false << false;
+    QTest::newRow("weak hash") << true << false;
+    // The rewrite is best effort: a read-only file still lets the user in, and a later
+    // login does the rewrite.
+    QTest::newRow("clear text, read-only file") << false << true;
+    QTest::newRow("weak hash, read-only file") << true << true;
+}
+
 void TestLogin::clearTextPasswordIsReplacedByItsHash()
 {
+    QFETCH(bool, weakHash);
+    QFETCH(bool, readOnlyFirst);
     TestDb fixture;
-    fixture.insert(schema::Users, {{"用户名", "old"}, {"密码", "plain"}, {"身份", "管理员"}});
+    QString old = QStringLiteral("plain");
+    if (weakHash) {
+        char weak[crypto_pwhash_STRBYTES];
+        QCOMPARE(crypto_pwhash_str(weak, "plain", 5, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
+        old = QString::fromLatin1(weak);
+    }
+    fixture.insert(schema::Users, {{"用户名", "old"}, {"密码", old}, {"身份", "管理员"}});
     FakePrompter prompter;
     for (int round = 0; round < 2; ++round) {
+        const bool readOnly = readOnlyFirst && round == 0;
+        db::execute(Statement(readOnly ? "PRAGMA query_only = ON" : "PRAGMA query_only = OFF"));
         AppFlow flow;
         flow.showLogin();
         attempt(flow.loginWindow(), {"old", "plain", "管理员"});
         QVERIFY2(flow.mainWindow(), qPrintable(prompter.texts().join('|')));
+        QVERIFY(prompter.shown().isEmpty());
         const QString stored = fixture.rows("SELECT 密码 FROM 用户资料").value(0).value(0);
-        QVERIFY(stored != "plain");
+        if (readOnly) {
+            QCOMPARE(stored, old);
+            continue;
+        }
+        QVERIFY(stored != old);
         QVERIFY(password::isHash(stored));
+        QVERIFY(!password::needsRehash(stored));
+        QVERIFY(password::matches(stored, "plain"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/frm_login.h"
 #include "app/screens.h"
+#include "app/session.h"
 #include "data/accounts.h"
 #include "data/database.h"
 #include "data/password.h"
@@ -95,6 +96,7 @@ private slots:
     void updatePass_refuses();
     void updatePass_changes_data();
     void updatePass_changes();
+    void updatePass_limitsWrongOldPasswords();
 
     void delUser_deletesSelectedAfterConfirmation();
     void delUser_marksNothingUntilChosen();
@@ -111,6 +113,7 @@ private slots:
 
 void TstUsers::cleanup()
 {
+    session::WrongOldPasswords = 0;
     users::discardBrowseScreen();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -321,6 +324,39 @@ void TstUsers::updatePass_changes()
     QCOMPARE(logIn(prompter, name, newPassword, Ordinary), Ordinary);
     QCOMPARE(logIn(prompter, name, QStringLiteral("old"), Ordinary),
              QStringLiteral("refused: 密码不正确,请重新输入!"));
+}
+
+void TstUsers::updatePass_limitsWrongOldPasswords()
+{
+    TestDb db;
+    FakePrompter prompter;
+    db.addAccount(QStringLiteral("amy"), QStringLiteral("old"), Ordinary);
+    const QString before = storedPassword(db, QStringLiteral("amy"));
+    const Prompt wrong{QStringLiteral("你输入的旧密码不正确，请重输！"), Warning};
+    const Prompt tooMany{QStringLiteral("密码错误次数过多，请重新登录后再试！"), Warning, ui::Buttons::Ok, ui::Icon::Exclamation};
+    {
+        Frm_UpdatePass screen;
+        showActive(screen);
+        for (const char *guess : {"guess1", "guess2", "guess3"}) {
+            type(&screen, "Combo1", QStringLiteral("amy"));
+            type(&screen, "Text2", QString::fromLatin1(guess));
+            type(&screen, "Text3", QStringLiteral("new"));
+            type(&screen, "Text4", QStringLiteral("new"));
+            press(&screen, "Command1");
+        }
+        QCOMPARE(prompter.shown(), QList<Prompt>({wrong, wrong, tooMany}));
+        QVERIFY(!screen.isVisible());
+    }
+    // Until the next login the command only says so, even with the right old password.
+    prompter.clear();
+    QCOMPARE(runCommand(QStringLiteral("Mun_Possword")), QStringList());
+    QCOMPARE(prompter.shown(), QList<Prompt>({tooMany}));
+    QCOMPARE(storedPassword(db, QStringLiteral("amy")), before);
+
+    QCOMPARE(logIn(prompter, QStringLiteral("amy"), QStringLiteral("old"), Ordinary), Ordinary);
+    prompter.clear();
+    QCOMPARE(runCommand(QStringLiteral("Mun_Possword")).value(0), QStringLiteral("Frm_UpdatePass"));
+    QVERIFY(prompter.shown().isEmpty());
 }
 
 void TstUsers::delUser_deletesSelectedAfterConfirmation()
