@@ -17,11 +17,20 @@ void FakePrompter::script(std::initializer_list<ui::Answer> answers)
     m_answers.append(QList<ui::Answer>(answers));
 }
 
+void FakePrompter::answerAlways(const QString &question, ui::Answer answer)
+{
+    m_rules.append({question, answer});
+}
+
 ui::Answer FakePrompter::ask(const ui::Prompt &prompt)
 {
     m_shown << prompt;
     if (prompt.buttons == ui::Buttons::Ok)
         return ui::Answer::Ok;
+    for (const auto &[question, answer] : m_rules) {
+        if (question == prompt.text)
+            return answer;
+    }
     return m_answers.isEmpty() ? prompt.defaultButton : m_answers.takeFirst();
 }
 

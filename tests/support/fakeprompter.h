@@ -3,6 +3,7 @@
 #include "ui/prompt.h"
 
 #include <QList>
+#include <QPair>
 #include <QStringList>
 
 // Stands in for the message boxes while it lives: records every prompt and answers
@@ -15,6 +16,8 @@ public:
 
     // Answers for the next questions, in order.
     void script(std::initializer_list<ui::Answer> answers);
+    // Answers every question with this text so, before the script is consulted.
+    void answerAlways(const QString &question, ui::Answer answer);
     ui::Answer ask(const ui::Prompt &prompt) override;
 
     const QList<ui::Prompt> &shown() const { return m_shown; }
@@ -24,6 +27,7 @@ public:
 
 private:
     QList<ui::Answer> m_answers;
+    QList<QPair<QString, ui::Answer>> m_rules;
     QList<ui::Prompt> m_shown;
 };
 
