@@ -68,34 +68,6 @@ QStringList textsOf(const QStringList &row)
     return texts;
 }
 
-void typeInto(QWidget *screen, const QStringList &boxes, const QStringList &texts)
-{
-    for (int i = 0; i < texts.size(); ++i)
-        type(screen, boxes.at(i), texts.at(i));
-}
-
-QStringList boxTexts(QWidget *screen, const QStringList &boxes)
-{
-    QStringList texts;
-    for (const QString &box : boxes)
-        texts << textOf(screen, box);
-    return texts;
-}
-
-RecordGrid *gridOf(QWidget *screen)
-{
-    return control<RecordGrid>(screen, "DataGrid1");
-}
-
-// The 学号/姓名 of every row a grid shows.
-QStringList shownStudents(QWidget *screen)
-{
-    QStringList keys;
-    for (const QString &row : shownRows(gridOf(screen)))
-        keys << row.section('|', 0, 1);
-    return keys;
-}
-
 QStringList storedStudents(const TestDb &db)
 {
     QStringList keys;
@@ -234,7 +206,7 @@ void TestArchive::screensAsLaidOut()
         QCOMPARE(comboItems(control<QComboBox>(form.get(), "Combo1")), QStringList({"团员", "党员", "无"}));
         QCOMPARE(gridOf(form.get())->fieldNames(), schema::fieldsOf(Archive));
         const bool entry = screen == "Frm_AddDangA";
-        QCOMPARE(shownStudents(form.get()),
+        QCOMPARE(shownKeys(form.get()),
                  entry ? QStringList({"2004001|张三", "2004002|李四"}) : QStringList{"2004002|李四"});
         if (entry) {
             QVERIFY(control<QPushButton>(form.get(), "Command1")->isEnabled());
@@ -443,7 +415,7 @@ void TestArchive::deleteActsOnTheClickedRow()
 
     QCOMPARE(prompter.texts(), QStringList{prompt});
     QCOMPARE(storedStudents(db), remaining);
-    QCOMPARE(shownStudents(&screen).size(), remaining.size());
+    QCOMPARE(shownKeys(&screen).size(), remaining.size());
 }
 
 // --- query screen ---------------------------------------------------------------------------
@@ -597,7 +569,7 @@ void TestArchive::rangeIncludesBothDays()
     QVERIFY(qobject_cast<Frm_UpdateDangA *>(modification.get()));
     showActive(*modification);
     QStringList numbers;
-    for (const QString &key : shownStudents(modification.get()))
+    for (const QString &key : shownKeys(modification.get()))
         numbers << key.section('|', 0, 0);
     numbers.sort();
     QCOMPARE(numbers, QStringList({"S1985-09-01", "S1986-02-14", "S1986-08-31"}));
@@ -617,7 +589,7 @@ void TestArchive::modifyRewritesTheClickedRecord()
     session::QuerySql = Statement(Head + "学号 = ?", {"2004001"});
     Frm_UpdateDangA screen;
     showActive(screen);
-    QCOMPARE(shownStudents(&screen), QStringList({"2004001|张三", "2004001|张四"}));
+    QCOMPARE(shownKeys(&screen), QStringList({"2004001|张三", "2004001|张四"}));
 
     // The click copies the whole row, dates included.
     clickRow(gridOf(&screen), 1);
@@ -640,7 +612,7 @@ void TestArchive::modifyRewritesTheClickedRecord()
     QCOMPARE(db.rows(Stored), QList<QStringList>({student("2004001", "张三", "1985-01-02", "旧备注"), changed,
                                                   student("2004002", "李四")}));
     // The grid lists every record; the boxes are empty.
-    QCOMPARE(shownStudents(&screen), QStringList({"2004001|张三", "2004001|张思", "2004002|李四"}));
+    QCOMPARE(shownKeys(&screen), QStringList({"2004001|张三", "2004001|张思", "2004002|李四"}));
     QCOMPARE(boxTexts(&screen, ModifyBoxes), QStringList(12, QString()));
 
     // An empty remark box keeps the stored remark.
@@ -705,7 +677,7 @@ void TestArchive::modifyAnsweredNoResets()
 
     QCOMPARE(prompter.shown(), QList<Prompt>({ModifyQuestion}));
     QCOMPARE(db.rows(Stored), QList<QStringList>({student("2004001", "张三"), student("2004002", "李四")}));
-    QCOMPARE(shownStudents(&screen), QStringList({"2004001|张三", "2004002|李四"}));
+    QCOMPARE(shownKeys(&screen), QStringList({"2004001|张三", "2004002|李四"}));
     QCOMPARE(boxTexts(&screen, ModifyBoxes), QStringList(12, QString()));
 
     // "返回" hands over to a fresh query screen.

@@ -38,26 +38,19 @@ qint64 addClass(TestDb &db, const QStringList &values)
                                {"备注", values.value(4)}});
 }
 
+const QStringList Boxes{"Text1", "Text2", "Text3", "Text4", "Text5"};
+
 void typeBoxes(QWidget *screen, const QStringList &texts)
 {
-    for (int i = 0; i < texts.size(); ++i)
-        type(control(screen, QStringLiteral("Text%1").arg(i + 1)), texts.at(i));
+    typeInto(screen, Boxes, texts);
 }
 
 QStringList boxTexts(QWidget *screen)
 {
-    QStringList texts;
-    for (int i = 1; i <= 5; ++i)
-        texts << control<QLineEdit>(screen, QStringLiteral("Text%1").arg(i))->text();
-    return texts;
+    return boxTexts(screen, Boxes);
 }
 
 const QStringList EmptyBoxes{"", "", "", "", ""};
-
-RecordGrid *gridOf(QWidget *screen)
-{
-    return control<RecordGrid>(screen, "DataGrid1");
-}
 
 // Fills both condition rows (field, operator, value), chooses the connector ("AND", "OR"
 // or none) and presses "查询".

@@ -69,21 +69,12 @@ QStringList textsOf(QStringList row)
 
 void typeInto(QWidget *screen, const QStringList &texts)
 {
-    for (int i = 0; i < texts.size(); ++i)
-        type(screen, Boxes.at(i), texts.at(i));
+    typeInto(screen, Boxes, texts);
 }
 
 QStringList boxTexts(QWidget *screen)
 {
-    QStringList texts;
-    for (const QString &box : Boxes)
-        texts << textOf(screen, box);
-    return texts;
-}
-
-RecordGrid *gridOf(QWidget *screen)
-{
-    return control<RecordGrid>(screen, "DataGrid1");
+    return boxTexts(screen, Boxes);
 }
 
 QDateEdit *pickerOf(QWidget *screen)

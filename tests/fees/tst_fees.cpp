@@ -67,37 +67,14 @@ QStringList textsOf(QStringList row)
     return row;
 }
 
-void typeInto(QWidget *screen, const QStringList &boxes, const QStringList &texts)
+QStringList boxTexts(QWidget *screen)
 {
-    for (int i = 0; i < texts.size(); ++i)
-        type(screen, boxes.at(i), texts.at(i));
-}
-
-QStringList boxTexts(QWidget *screen, const QStringList &boxes = Boxes)
-{
-    QStringList texts;
-    for (const QString &box : boxes)
-        texts << textOf(screen, box);
-    return texts;
-}
-
-RecordGrid *gridOf(QWidget *screen)
-{
-    return control<RecordGrid>(screen, "DataGrid1");
+    return boxTexts(screen, Boxes);
 }
 
 QDateEdit *picker(QWidget *screen, const char *name)
 {
     return control<QDateEdit>(screen, name);
-}
-
-// 年级/学号 of every row a grid shows, in its order.
-QStringList shownKeys(QWidget *screen)
-{
-    QStringList keys;
-    for (const QString &row : shownRows(gridOf(screen)))
-        keys << row.section('|', 0, 1);
-    return keys;
 }
 
 // 年级/学号 of every stored row, in stored order.

@@ -97,34 +97,7 @@ std::unique_ptr<QDialog> makeScreen(const QString &name)
     return std::make_unique<Frm_FindChengJ>();
 }
 
-void typeInto(QWidget *screen, const QStringList &boxes, const QStringList &texts)
-{
-    for (int i = 0; i < texts.size(); ++i)
-        type(screen, boxes.at(i), texts.at(i));
-}
-
-QStringList boxTexts(QWidget *screen, const QStringList &boxes)
-{
-    QStringList texts;
-    for (const QString &box : boxes)
-        texts << textOf(screen, box);
-    return texts;
-}
-
-RecordGrid *gridOf(QWidget *screen)
-{
-    return control<RecordGrid>(screen, "DataGrid1");
-}
-
-// The 学号|姓名 of every row a grid shows, and of every stored row in stored order.
-QStringList shownStudents(QWidget *screen)
-{
-    QStringList keys;
-    for (const QString &row : shownRows(gridOf(screen)))
-        keys << row.section('|', 0, 1);
-    return keys;
-}
-
+// The 学号|姓名 of every stored row in stored order.
 QStringList storedStudents(const TestDb &db)
 {
     QStringList keys;
@@ -273,7 +246,7 @@ void TestGrades::screensAsLaidOut()
         if (grades)
             QCOMPARE(comboItems(control<QComboBox>(form.get(), "Combo2")), QStringList({"必修", "选修", "自开"}));
         QCOMPARE(gridOf(form.get())->fieldNames(), grades ? GradeColumns : ViolationColumns);
-        QCOMPARE(shownStudents(form.get()), screen == "Frm_UpdateChengJ" ? QStringList{"2004002|张三"}
+        QCOMPARE(shownKeys(form.get()), screen == "Frm_UpdateChengJ" ? QStringList{"2004002|张三"}
                                                                          : QStringList({"2004001|李四", "2004002|张三"}));
         if (screen != "Frm_UpdateChengJ")
             QCOMPARE(control<QPushButton>(form.get(), "Command2")->isEnabled(), screen == "Frm_StruWeiG");
@@ -534,7 +507,7 @@ void TestGrades::deleteActsOnTheClickedRow()
 
     QCOMPARE(prompter.texts(), QStringList{prompt});
     QCOMPARE(storedStudents(db), remaining);
-    QCOMPARE(shownStudents(form.get()).size(), remaining.size());
+    QCOMPARE(shownKeys(form.get()).size(), remaining.size());
     // After the question the boxes are emptied, whatever the answer; a refusal keeps them.
     QCOMPARE(textOf(form.get(), "Text2").isEmpty(), prompt == DeleteQuestion.text);
 }
@@ -674,7 +647,7 @@ void TestGrades::dateRangeQuery()
     QVERIFY(qobject_cast<Frm_UpdateChengJ *>(modification.get()));
     showActive(*modification);
     QStringList numbers;
-    for (const QString &key : shownStudents(modification.get()))
+    for (const QString &key : shownKeys(modification.get()))
         numbers << key.section('|', 0, 0);
     numbers.sort();
     QCOMPARE(numbers, shown);
@@ -705,7 +678,7 @@ void TestGrades::modifyRewritesTheClickedRow()
     press(&screen, "Command1");
     QCOMPARE(prompter.shown(), QList<Prompt>({ModifyQuestion}));
     QCOMPARE(db.rows(Stored), QList<QStringList>({first, second, other}));
-    QCOMPARE(shownStudents(&screen), QStringList({"2004001|张三", "2004001|张四", "2004002|李四"}));
+    QCOMPARE(shownKeys(&screen), QStringList({"2004001|张三", "2004001|张四", "2004002|李四"}));
     QCOMPARE(boxTexts(&screen, GradeBoxes), QStringList(8, QString()));
 
     // The click copies the whole row; DTPicker2 is the term, DTPicker1 the exam date.

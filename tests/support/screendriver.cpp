@@ -96,6 +96,20 @@ QString textOf(const QWidget *screen, const QString &name)
     qFatal("%s shows no text", qPrintable(name));
 }
 
+void typeInto(const QWidget *screen, const QStringList &boxes, const QStringList &texts)
+{
+    for (int i = 0; i < texts.size(); ++i)
+        type(screen, boxes.at(i), texts.at(i));
+}
+
+QStringList boxTexts(const QWidget *screen, const QStringList &boxes)
+{
+    QStringList texts;
+    for (const QString &box : boxes)
+        texts << textOf(screen, box);
+    return texts;
+}
+
 void press(const QWidget *screen, const QString &name)
 {
     auto *button = control<QAbstractButton>(screen, name);
@@ -195,6 +209,19 @@ QStringList drawnTexts(QWidget *widget)
     TextRecorder recorder(widget->size());
     widget->render(&recorder);
     return recorder.texts;
+}
+
+RecordGrid *gridOf(const QWidget *screen)
+{
+    return control<RecordGrid>(screen, QStringLiteral("DataGrid1"));
+}
+
+QStringList shownKeys(const QWidget *screen, int first, int last)
+{
+    QStringList keys;
+    for (const QString &row : shownRows(gridOf(screen)))
+        keys << row.section(QLatin1Char('|'), first, last);
+    return keys;
 }
 
 void clickRow(RecordGrid *grid, int row)

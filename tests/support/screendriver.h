@@ -41,6 +41,10 @@ void type(const QWidget *screen, const QString &name, const QString &text);
 void paste(QWidget *box, const QString &text);
 // The text a box shows (text box, combo box, date box as shown).
 QString textOf(const QWidget *screen, const QString &name);
+// Types each text into the box at the same place in `boxes`.
+void typeInto(const QWidget *screen, const QStringList &boxes, const QStringList &texts);
+// What each of `boxes` shows.
+QStringList boxTexts(const QWidget *screen, const QStringList &boxes);
 // Clicks a button, option button or check box.
 void press(const QWidget *screen, const QString &name);
 
@@ -56,10 +60,14 @@ QStringList tabChain(const QWidget *screen, const QStringList &names);
 // a caption the style cut short shows cut ("增加班…W)"); one caption may come in pieces.
 QStringList drawnTexts(QWidget *widget);
 
+// The screen's record grid, DataGrid1.
+RecordGrid *gridOf(const QWidget *screen);
 // Clicks a cell of `row`, as the user chooses a row.
 void clickRow(RecordGrid *grid, int row);
 // The rows a grid shows (fetching them all), each as its visible cells joined by '|'.
 QStringList shownRows(RecordGrid *grid);
+// Of every row the screen's grid shows, the visible cells `first` to `last` joined by '|'.
+QStringList shownKeys(const QWidget *screen, int first = 0, int last = 1);
 // Rows (lists of texts) each joined by '|', to compare with shownRows().
 QStringList joined(const QList<QStringList> &rows);
 
