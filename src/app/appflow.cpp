@@ -1,5 +1,6 @@
 #include "app/appflow.h"
 
+#include "app/datacommands.h"
 #include "app/frm_login.h"
 #include "app/frm_main.h"
 #include "app/session.h"
@@ -38,4 +39,7 @@ void AppFlow::openMain(const QString &role)
             window->setCommandEnabled(name, false);
     }
     session::AdminFlag = admin ? 1 : 0;
+    // The day's copy is taken once the window is up; it never keeps anyone from working.
+    if (admin)
+        app::dailyBackup();
 }

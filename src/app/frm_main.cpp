@@ -1,6 +1,7 @@
 #include "app/frm_main.h"
 
 #include "app/artwork.h"
+#include "app/datacommands.h"
 #include "app/screens.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -19,7 +20,7 @@ const QStringList Frm_Main::AdminCommands = {
     "Mun_LiulanUser", "Mun_DelUser", "Mun_AddUser", "Mun_AddClass", "Mun_AddDangA",
     "Mun_ShezGrean", "Mun_AddChengJ", "Mun_ChengJWeiG", "Mun_AddJiaoF", "Mun_ClassCount",
     "Mun_DandACount", "Mun_GreanCount", "Mun_ChengJCount", "Mun_JiaoFCount",
-    "Mun_ImportDangA", "Mun_ImportChengJ",
+    "Mun_ImportDangA", "Mun_ImportChengJ", "Mun_BackUp", "Mun_Restore", "Mun_ImportOld",
 };
 
 namespace {
@@ -41,6 +42,11 @@ const MenuEntry MenuTable[] = {
     {2, "Mun_Possword", "修改密码(&P)", "Ctrl+P"},
     {2, "Mun_DelUser", "删除用户(&D)", "Ctrl+D"},
     {2, "Mun_LiulanUser", "浏览用户(&L)"},
+    {1, "Mun_fenData", "-"},
+    {1, "Mun_BackUp", "数据备份(&B)…"},
+    {1, "Mun_Restore", "数据恢复(&R)…"},
+    {1, "Mun_ImportOld", "导入旧数据(&I)…"},
+    {1, "Mun_fenLogin", "-"},
     {1, "Mun_UpLogin", "重新登录(&L)", "Ctrl+L"},
     {1, "Mun_fen", "-"},
     {1, "Mun_Exit", "退出系统(&X)", "Ctrl+Q"},
@@ -123,6 +129,8 @@ void Frm_Main::buildMenus()
             connect(action, &QAction::triggered, this, &Frm_Main::exitSystem);
         else if (name == QLatin1String("Mun_UpLogin"))
             connect(action, &QAction::triggered, this, &Frm_Main::logInAgain);
+        else if (name == QLatin1String("Mun_Restore"))
+            connect(action, &QAction::triggered, this, &Frm_Main::restoreData);
         else
             connect(action, &QAction::triggered, this, [this, name] { openScreen(name); });
     }
@@ -183,6 +191,14 @@ void Frm_Main::exitSystem()
 {
     if (ui::askYesNo(QStringLiteral("确定要退出系统吗？"), QStringLiteral("提示！")))
         close();
+}
+
+void Frm_Main::restoreData()
+{
+    if (app::restoreDatabase()) {
+        emit reloginRequested();
+        close();
+    }
 }
 
 void Frm_Main::logInAgain()

@@ -32,6 +32,8 @@ private:
     void openScreen(const QString &command);
     void exitSystem();
     void logInAgain();
+    // "数据恢复": after a restore the accounts may differ, so the login comes again.
+    void restoreData();
 
     BackgroundArea *m_area;
     QLabel *m_date;

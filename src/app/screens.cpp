@@ -1,5 +1,6 @@
 #include "app/screens.h"
 
+#include "app/datacommands.h"
 #include "app/frm_about.h"
 #include "app/frm_shuoming.h"
 #include "archive/frm_adddanga.h"
@@ -14,6 +15,7 @@
 #include "grades/frm_addchengj.h"
 #include "grades/frm_findchengj.h"
 #include "grades/frm_struweig.h"
+#include "legacy/oldimportdialog.h"
 #include "reports/frm_countchengj.h"
 #include "reports/frm_countclass.h"
 #include "reports/frm_countdanga.h"
@@ -66,6 +68,8 @@ std::function<void()> commandAction(const QString &command)
         {"Mun_Possword", &Frm_UpdatePass::openFromMenu},
         {"Mun_DelUser", opens<Frm_DelUser>()},
         {"Mun_LiulanUser", &users::showBrowseScreen},
+        {"Mun_BackUp", &backUpDatabase},
+        {"Mun_ImportOld", &legacy::importOldFile},
     };
     return actions.value(command);
 }

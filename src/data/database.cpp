@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "data/dberror.h"
+#include "data/files.h"
 #include "data/schema.h"
 #include "data/sql.h"
 
@@ -66,8 +67,16 @@ void open(const QString &path)
 {
     close();
     const QFileInfo file(path);
-    if (!QDir().mkpath(file.absolutePath()))
+    // The folder is made the owner's alone when the program creates it, and always when
+    // it is the program's own data folder; a folder the user chose is left as it is.
+    const bool ownFolder = !file.absoluteDir().exists()
+                           || file.absolutePath() == QFileInfo(defaultPath()).absolutePath();
+    if (ownFolder ? !files::makePrivateFolder(file.absolutePath()) : !QDir().mkpath(file.absolutePath()))
         throw DbError(QStringLiteral("无法创建文件夹 %1").arg(file.absolutePath()));
+    // SQLite gives its log and index files the database file's mode. Where the file cannot
+    // be made, opening it says why.
+    if (!file.exists())
+        files::createPrivateFile(file.absoluteFilePath());
 
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
@@ -113,6 +122,11 @@ void close()
 bool isOpen()
 {
     return QSqlDatabase::contains(ConnectionName) && connection().isOpen();
+}
+
+QString filePath()
+{
+    return connection().databaseName();
 }
 
 QSqlDatabase connection()

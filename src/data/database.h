@@ -14,6 +14,8 @@ QString defaultPath();
 void open(const QString &path);
 void close();
 bool isOpen();
+// The open database file's absolute path.
+QString filePath();
 QSqlDatabase connection();
 // PRAGMA user_version of the open file.
 int schemaVersion();

@@ -25,6 +25,14 @@ const QList<Table> &tables()
     return all;
 }
 
+QStringList tableNames()
+{
+    QStringList names;
+    for (const Table &t : tables())
+        names << t.name;
+    return names;
+}
+
 QStringList fieldsOf(const QString &table)
 {
     for (const Table &t : tables()) {
@@ -37,6 +45,12 @@ QStringList fieldsOf(const QString &table)
 bool hasField(const QString &table, const QString &field)
 {
     return fieldsOf(table).contains(field.trimmed());
+}
+
+bool isDateField(const QString &field)
+{
+    static const QStringList dates = {"出生年月", "入学时间", "学期", "考试时间", "日期"};
+    return dates.contains(field);
 }
 
 namespace {

@@ -24,10 +24,14 @@ struct Table
 };
 
 const QList<Table> &tables();
+// The six table names, in the order of tables().
+QStringList tableNames();
 // Fields of `table` in stored order; empty for an unknown table.
 QStringList fieldsOf(const QString &table);
 // True when `field` (exactly, after trimming) names a field of `table`.
 bool hasField(const QString &table, const QString &field);
+// The fields entered with a date picker; they hold ISO dates (yyyy-MM-dd).
+bool isDateField(const QString &field);
 
 // PRAGMA application_id of the program's files ("Morv").
 inline constexpr qint32 ApplicationId = 0x4D6F7276;

@@ -51,7 +51,7 @@ db::FieldValues valuesOf(const ImportTarget &target, const QStringList &fields, 
         if (!fields.contains(field) && !(isRemark && target.kind == ImportTarget::Students))
             continue;
         const Cell cell = cells.value(field);
-        if (isDateField(field))
+        if (schema::isDateField(field))
             values.append({field, dialect::dateValue(dateOf(cell))});
         else if (isRemark)
             values.append({field, entry::storedRemark(storedText(cell))});
@@ -156,7 +156,7 @@ ImportPlan planImport(const ImportTarget &target, const QList<SheetRow> &sheet)
             const Cell cell = cells.value(field);
             if (target.required.contains(field) && cell.isBlank())
                 empty << field;
-            else if (isDateField(field) && !cell.isBlank() && !dateOf(cell).isValid())
+            else if (schema::isDateField(field) && !cell.isBlank() && !dateOf(cell).isValid())
                 badDates << field;
         }
         if (!empty.isEmpty())

@@ -99,19 +99,12 @@ QString suggestedName(QWidget *parent)
 
 } // namespace
 
-bool isDateField(const QString &field)
-{
-    static const QStringList dates = {QStringLiteral("出生年月"), QStringLiteral("入学时间"), QStringLiteral("学期"),
-                                      QStringLiteral("考试时间"), QStringLiteral("日期")};
-    return dates.contains(field);
-}
-
 CellKind kindOf(const QString &field)
 {
     static const QStringList numbers = {QStringLiteral("人数"),           QStringLiteral("课时"),
                                         QStringLiteral("科目分数"),       QStringLiteral("本学期应交费用"),
                                         QStringLiteral("实际交费"),       QStringLiteral("本次欠费")};
-    if (isDateField(field))
+    if (schema::isDateField(field))
         return CellKind::Date;
     return numbers.contains(field) ? CellKind::Number : CellKind::Text;
 }

@@ -20,7 +20,6 @@ constexpr qint64 ProgressFromRows = 10000;
 // How a field's values go to .xlsx: the fields entered with a date picker as dates, the
 // counts and amounts as numbers, everything else as text.
 CellKind kindOf(const QString &field);
-bool isDateField(const QString &field);
 
 // The number of rows `statement` gives. Throws DbError.
 qint64 countRows(const Statement &statement);

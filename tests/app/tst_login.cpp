@@ -291,7 +291,7 @@ void TestLogin::clearTextPasswordIsReplacedByItsHash()
         flow.showLogin();
         attempt(flow.loginWindow(), {"old", "plain", "管理员"});
         QVERIFY2(flow.mainWindow(), qPrintable(prompter.texts().join('|')));
-        QVERIFY(prompter.shown().isEmpty());
+        QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join('|')));
         const QString stored = fixture.rows("SELECT 密码 FROM 用户资料").value(0).value(0);
         if (readOnly) {
             QCOMPARE(stored, old);
@@ -316,8 +316,8 @@ void TestLogin::commandsFollowTheRoleAcrossRelogin()
         if (action->objectName().startsWith("Mun_") && !action->isSeparator() && !action->menu())
             everyCommand << action->objectName();
     }
-    QCOMPARE(everyCommand.size(), 26);
-    QCOMPARE(Frm_Main::AdminCommands.size(), 16);
+    QCOMPARE(everyCommand.size(), 29);
+    QCOMPARE(Frm_Main::AdminCommands.size(), 19);
     for (const QString &name : everyCommand)
         QVERIFY2(main->command(name)->isEnabled() == !Frm_Main::AdminCommands.contains(name), qPrintable(name));
 

@@ -1,0 +1,115 @@
+#include "app/datacommands.h"
+
+#include "data/backup.h"
+#include "data/database.h"
+#include "data/dberror.h"
+#include "exchange/filechooser.h"
+#include "ui/prompt.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace app {
+
+namespace {
+
+const QString BackupTitle = QStringLiteral("数据备份");
+const QString RestoreTitle = QStringLiteral("数据恢复");
+const QString Filter = QStringLiteral("数据库文件 (*.db);;所有文件 (*)");
+
+bool isOpenDatabase(const QString &path)
+{
+    const QFileInfo chosen(path);
+    const QFileInfo open(db::filePath());
+    return chosen.absoluteFilePath() == open.absoluteFilePath()
+           || (chosen.exists() && chosen.canonicalFilePath() == open.canonicalFilePath());
+}
+
+// Runs `work` under the wait cursor.
+template<typename Work>
+void waiting(Work work)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        work();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+} // namespace
+
+void backUpDatabase()
+{
+    const QString suggested = QStringLiteral("%1-%2.db").arg(QFileInfo(db::filePath()).completeBaseName(),
+                                                             QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
+    const QString path =
+        exchange::fileChooser().saveFile(QApplication::activeWindow(), BackupTitle, suggested, Filter, QStringLiteral("db"));
+    if (path.isEmpty())
+        return;
+    if (isOpenDatabase(path)) {
+        ui::tell(QStringLiteral("不能备份到正在使用的数据库文件，请选择其他文件。"), BackupTitle, ui::Icon::Exclamation);
+        return;
+    }
+    try {
+        waiting([&] { backup::writeCopy(path); });
+    } catch (const DbError &error) {
+        ui::tell(QStringLiteral("备份没有完成：") + error.text(), BackupTitle, ui::Icon::Critical);
+        return;
+    }
+    ui::tell(QStringLiteral("数据已备份到 %1").arg(QDir::toNativeSeparators(path)), BackupTitle);
+}
+
+bool restoreDatabase()
+{
+    const QString path = exchange::fileChooser().openFile(QApplication::activeWindow(), RestoreTitle, Filter);
+    if (path.isEmpty())
+        return false;
+    if (isOpenDatabase(path)) {
+        ui::tell(QStringLiteral("这就是正在使用的数据库文件，请选择一个备份文件。"), RestoreTitle, ui::Icon::Exclamation);
+        return false;
+    }
+    QString problem;
+    try {
+        problem = backup::restoreProblem(path);
+    } catch (const DbError &) {
+        problem = QStringLiteral("%1 不是本程序的数据库文件。").arg(QDir::toNativeSeparators(path));
+    }
+    if (!problem.isEmpty()) {
+        ui::tell(problem + QStringLiteral("\n数据没有恢复。"), RestoreTitle, ui::Icon::Critical);
+        return false;
+    }
+    if (!ui::askYesNo(QStringLiteral("恢复将用 %1 中的数据替换现在的全部数据，现在的数据会先备份到 %2。\n"
+                                     "恢复后需要重新登录。是否恢复？")
+                          .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup::folder())),
+                      RestoreTitle, ui::Icon::Question, ui::Answer::No))
+        return false;
+    try {
+        waiting([&] { backup::restore(path); });
+    } catch (const DbError &error) {
+        ui::tell(QStringLiteral("数据没有恢复：") + error.text(), RestoreTitle, ui::Icon::Critical);
+        return false;
+    }
+    ui::tell(QStringLiteral("数据已恢复，请重新登录。"), RestoreTitle);
+    return true;
+}
+
+void dailyBackup(const QDate &today)
+{
+    static QDate failureToldOn;
+    try {
+        backup::dailyCopy();
+    } catch (const DbError &error) {
+        if (failureToldOn == today)
+            return;
+        failureToldOn = today;
+        ui::tell(QStringLiteral("今天的自动备份没有完成：%1\n可以从“系统设置”菜单手动备份。").arg(error.text()),
+                 QStringLiteral("自动备份"), ui::Icon::Exclamation);
+    }
+}
+
+} // namespace app

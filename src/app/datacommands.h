@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDate>
+
+class QWidget;
+
+// The administrator's commands on the database file as a whole.
+namespace app {
+
+// "数据备份": a copy of the open database to a file the user chooses.
+void backUpDatabase();
+// "数据恢复": a chosen backup in place of the open database. True when it was restored;
+// the accounts may differ then, so the caller sends the user back to the login window.
+bool restoreDatabase();
+// The automatic copy at the first administrator login of `today`. A failure is told once
+// a day and never stops the login.
+void dailyBackup(const QDate &today = QDate::currentDate());
+
+} // namespace app

@@ -1,0 +1,293 @@
+#include "data/backup.h"
+
+#include "data/accounts.h"
+#include "data/database.h"
+#include "data/dberror.h"
+#include "data/files.h"
+#include "data/schema.h"
+#include "data/sql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include <sqlite3.h>
+
+namespace backup {
+
+namespace {
+
+const QString ChecksConnection = QStringLiteral("morvane-check");
+
+// A second connection, to a file that is not the open database.
+class OtherFile
+{
+public:
+    explicit OtherFile(const QString &path)
+    {
+        m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ChecksConnection);
+        m_database.setDatabaseName(path);
+        if (!m_database.open())
+            throw DbError(db::errorText(m_database.lastError()));
+    }
+    ~OtherFile()
+    {
+        m_database.close();
+        m_database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(ChecksConnection);
+    }
+    OtherFile(const OtherFile &) = delete;
+    OtherFile &operator=(const OtherFile &) = delete;
+
+    // The first value the statement gives. Throws DbError.
+    QVariant value(const QString &sql)
+    {
+        QSqlQuery query(m_database);
+        if (!query.exec(sql))
+            throw DbError(db::errorText(query.lastError()));
+        return query.next() ? query.value(0) : QVariant();
+    }
+
+private:
+    QSqlDatabase m_database;
+};
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Checks the file behind `file` and leaves it as one file (no WAL beside it). "" when fine.
+QString problemOf(OtherFile &file, const QString &path, bool needAdministrator)
+{
+    try {
+        if (file.value(QStringLiteral("PRAGMA application_id")).toInt() != schema::ApplicationId)
+            return QStringLiteral("%1 不是本程序的数据库文件。").arg(shown(path));
+    } catch (const DbError &) {
+        return QStringLiteral("%1 不是本程序的数据库文件。").arg(shown(path));
+    }
+    if (file.value(QStringLiteral("PRAGMA user_version")).toInt() > schema::latestVersion())
+        return QStringLiteral("%1 由更新版本的程序创建，请使用新版本的程序。").arg(shown(path));
+    if (file.value(QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"))
+        return QStringLiteral("%1 已经损坏（完整性检查未通过）。").arg(shown(path));
+    if (needAdministrator) {
+        bool administrator = false;
+        try {
+            administrator = file.value(QStringLiteral("SELECT count(*) FROM %1 WHERE 身份 = '%2'")
+                                           .arg(schema::Users, accounts::AdminRole))
+                                .toInt() > 0;
+        } catch (const DbError &) {
+            return QStringLiteral("%1 不是本程序的数据库文件。").arg(shown(path));
+        }
+        if (!administrator)
+            return QStringLiteral("%1 中没有管理员帐户，恢复后将无法管理系统。").arg(shown(path));
+    }
+    file.value(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    return {};
+}
+
+// An empty file beside `target`, readable by its owner only, removed unless kept.
+std::unique_ptr<QTemporaryFile> fileBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    auto file = std::make_unique<QTemporaryFile>(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+    if (!file->open())
+        throw DbError(QStringLiteral("无法在 %1 中写入文件：%2").arg(shown(info.absolutePath()), file->errorString()));
+    file->close();
+    files::makePrivate(file->fileName());
+    return file;
+}
+
+void replace(QTemporaryFile &written, const QString &target)
+{
+    if (std::rename(QFile::encodeName(written.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        throw DbError(QStringLiteral("无法写入 %1：%2").arg(shown(target), QString::fromLocal8Bit(strerror(errno))));
+    written.setAutoRemove(false);
+}
+
+// Copies `from` into the empty file `to`; false with `error` set when it cannot.
+bool copyBytes(const QString &from, const QString &to, QString *error)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = out.errorString();
+        return false;
+    }
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(1 << 20);
+        if (block.isEmpty() && in.error() != QFile::NoError) {
+            *error = in.errorString();
+            return false;
+        }
+        if (out.write(block) != block.size()) {
+            *error = out.errorString();
+            return false;
+        }
+    }
+    if (!out.flush()) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString stamp(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+QString baseName()
+{
+    return QFileInfo(db::filePath()).completeBaseName();
+}
+
+// SQLite's online backup: the open database's pages as one read transaction sees them,
+// so the copy is consistent while the program (or another) writes. It only reads the
+// open file, so a read-only database can be copied too.
+void copyPages(const QString &target)
+{
+    const QVariant handle = db::connection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("数据库未打开"));
+    sqlite3 *source = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *copy = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup *pages = sqlite3_backup_init(copy, "main", source, "main");
+        if (pages) {
+            sqlite3_backup_step(pages, -1);
+            rc = sqlite3_backup_finish(pages);
+        } else {
+            rc = sqlite3_errcode(copy);
+        }
+    }
+    const QString text = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QString();
+    sqlite3_close(copy);
+    if (rc != SQLITE_OK)
+        throw DbError(db::errorText(QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc))));
+}
+
+} // namespace
+
+void writeCopy(const QString &target)
+{
+    const std::unique_ptr<QTemporaryFile> copy = fileBeside(target);
+    copyPages(copy->fileName());
+    QString problem;
+    {
+        OtherFile file(copy->fileName());
+        problem = problemOf(file, copy->fileName(), false);
+    }
+    if (!problem.isEmpty())
+        throw DbError(QStringLiteral("备份文件没有通过检查：") + problem);
+    replace(*copy, target);
+}
+
+QString restoreProblem(const QString &path)
+{
+    OtherFile file(path);
+    return problemOf(file, path, true);
+}
+
+QString folder()
+{
+    return QFileInfo(db::filePath()).absoluteDir().filePath(QStringLiteral("备份"));
+}
+
+std::optional<QString> dailyCopy(const QDateTime &now)
+{
+    const QDir dir(folder());
+    if (!files::makePrivateFolder(dir.path()))
+        throw DbError(QStringLiteral("无法创建文件夹 %1").arg(shown(dir.path())));
+    const QRegularExpression automatic(QStringLiteral("^%1-(\\d{8})-\\d{6}\\.db$")
+                                           .arg(QRegularExpression::escape(baseName())));
+    QStringList copies;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        if (automatic.match(name).hasMatch())
+            copies << name;
+    }
+    const QString today = now.date().toString(QStringLiteral("yyyyMMdd"));
+    for (const QString &name : copies) {
+        if (automatic.match(name).captured(1) == today)
+            return std::nullopt;
+    }
+    const QString name = QStringLiteral("%1-%2.db").arg(baseName(), stamp(now));
+    writeCopy(dir.filePath(name));
+    copies << name;
+    copies.sort();
+    while (copies.size() > KeptCopies)
+        QFile::remove(dir.filePath(copies.takeFirst()));
+    return dir.filePath(name);
+}
+
+void restore(const QString &source)
+{
+    const QString current = db::filePath();
+    const std::unique_ptr<QTemporaryFile> copy = fileBeside(current);
+    QString error;
+    if (!copyBytes(source, copy->fileName(), &error))
+        throw DbError(QStringLiteral("无法读取 %1：%2").arg(shown(source), error));
+    // A copy taken beside a running program may keep its latest changes in its log.
+    const QString log = source + QStringLiteral("-wal");
+    const QString copyLog = copy->fileName() + QStringLiteral("-wal");
+    if (QFileInfo(log).size() > 0 && !copyBytes(log, copyLog, &error)) {
+        QFile::remove(copyLog);
+        throw DbError(QStringLiteral("无法读取 %1：%2").arg(shown(log), error));
+    }
+    QString problem;
+    try {
+        OtherFile file(copy->fileName());
+        problem = problemOf(file, source, true);
+    } catch (const DbError &) {
+        problem = QStringLiteral("%1 不是本程序的数据库文件。").arg(shown(source));
+    }
+    QFile::remove(copyLog);
+    QFile::remove(copy->fileName() + QStringLiteral("-shm"));
+    if (!problem.isEmpty())
+        throw DbError(problem);
+
+    const QDir dir(folder());
+    if (!files::makePrivateFolder(dir.path()))
+        throw DbError(QStringLiteral("无法创建文件夹 %1").arg(shown(dir.path())));
+    const QString before = dir.filePath(QStringLiteral("%1-恢复前-%2.db").arg(baseName(), stamp(QDateTime::currentDateTime())));
+    writeCopy(before);
+
+    db::close();
+    // Another program still holding the file keeps its log: replacing the file under it
+    // would mix two databases.
+    if (QFileInfo::exists(current + QStringLiteral("-wal"))) {
+        db::open(current);
+        throw DbError(QStringLiteral("数据库文件正被其他程序使用，请先关闭其他程序再恢复。"));
+    }
+    try {
+        replace(*copy, current);
+    } catch (const DbError &) {
+        db::open(current);
+        throw;
+    }
+    try {
+        db::open(current);
+    } catch (const DbError &error) {
+        // The checks passed, so this is the disk: put the file of before back.
+        const std::unique_ptr<QTemporaryFile> back = fileBeside(current);
+        if (copyBytes(before, back->fileName(), &problem))
+            replace(*back, current);
+        db::open(current);
+        throw DbError(QStringLiteral("恢复后无法打开数据库，已还原为恢复前的数据：") + error.text());
+    }
+}
+
+} // namespace backup

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// Copies of the open database: on demand, once a day, and back in place of the open file.
+// Every copy is whole or absent: it is written beside its target and renamed over it only
+// once SQLite has checked it, and it is readable by its owner only.
+namespace backup {
+
+// A consistent copy of the open database at `target`, taken while the program runs.
+// Throws DbError with the reason; `target` is then as it was.
+void writeCopy(const QString &target);
+
+// Why `path` cannot be restored ("" when it can): it must be a database of this program,
+// no newer than this build, that passes SQLite's integrity check and has an administrator.
+QString restoreProblem(const QString &path);
+
+// The automatic copies: the folder "备份" beside the database file.
+QString folder();
+// How many automatic copies are kept.
+constexpr int KeptCopies = 14;
+// The copy of the day: written when the folder has none of `now`'s date yet, and the
+// oldest beyond KeptCopies removed. Returns the file written, nullopt when none was due.
+// Throws DbError.
+std::optional<QString> dailyCopy(const QDateTime &now = QDateTime::currentDateTime());
+
+// Puts `source` in place of the open database: checked, the open file copied to the
+// backup folder first, then replaced in one rename and opened again. Throws DbError when
+// anything fails; the open database is then the one it was.
+void restore(const QString &source);
+
+} // namespace backup

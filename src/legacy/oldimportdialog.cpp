@@ -1,0 +1,168 @@
+#include "legacy/oldimportdialog.h"
+
+#include "data/dberror.h"
+#include "data/schema.h"
+#include "exchange/filechooser.h"
+#include "legacy/jetfile.h"
+#include "ui/prompt.h"
+#include "ui/screen.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace legacy {
+
+namespace {
+
+const QString Title = QStringLiteral("导入旧数据");
+
+QTableWidget *table(QWidget *parent, const QString &name, const QStringList &captions)
+{
+    auto *widget = new QTableWidget(parent);
+    widget->setObjectName(name);
+    widget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    widget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    widget->setAlternatingRowColors(true);
+    widget->verticalHeader()->hide();
+    widget->setColumnCount(int(captions.size()));
+    widget->setHorizontalHeaderLabels(captions);
+    widget->horizontalHeader()->setStretchLastSection(true);
+    return widget;
+}
+
+void setRow(QTableWidget *widget, int row, const QStringList &texts)
+{
+    for (int c = 0; c < texts.size(); ++c)
+        widget->setItem(row, c, new QTableWidgetItem(texts.at(c)));
+}
+
+QString remarkOf(const TablePlan &table)
+{
+    if (!table.found)
+        return QStringLiteral("文件中没有这张表");
+    if (!table.ignored.isEmpty())
+        return QStringLiteral("忽略的列：") + table.ignored.join(QStringLiteral("、"));
+    return {};
+}
+
+} // namespace
+
+OldImportReport::OldImportReport(const QString &fileName, ImportPlan plan, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                          | Qt::WindowCloseButtonHint),
+      m_plan(std::move(plan))
+{
+    setObjectName(QStringLiteral("OldImportReport"));
+    setWindowTitle(Title);
+    auto *layout = new QVBoxLayout(this);
+    auto *summary = new QLabel(QStringLiteral("文件：%1\n可导入 %2 行。重复的行按各录入窗口的规则跳过。")
+                                   .arg(fileName)
+                                   .arg(m_plan.readyCount()),
+                               this);
+    summary->setObjectName(QStringLiteral("summary"));
+    layout->addWidget(summary);
+
+    QTableWidget *tables = table(this, QStringLiteral("tables"),
+                                 {QStringLiteral("数据表"), QStringLiteral("读取"), QStringLiteral("可导入"),
+                                  QStringLiteral("跳过"), QStringLiteral("说明")});
+    tables->setRowCount(int(m_plan.tables.size()));
+    int skippedRows = 0;
+    for (int r = 0; r < m_plan.tables.size(); ++r) {
+        const TablePlan &t = m_plan.tables.at(r);
+        setRow(tables, r, {t.table, QString::number(t.read), QString::number(t.rows.size()),
+                           QString::number(t.skipped.size()), remarkOf(t)});
+        skippedRows += int(t.skipped.size());
+    }
+    tables->resizeColumnsToContents();
+    tables->setFixedHeight(tables->horizontalHeader()->height() + tables->rowHeight(0) * int(m_plan.tables.size()) + 4);
+    layout->addWidget(tables);
+
+    layout->addWidget(new QLabel(QStringLiteral("跳过的行："), this));
+    QTableWidget *skipped = table(this, QStringLiteral("skipped"),
+                                  {QStringLiteral("数据表"), QStringLiteral("行号"), QStringLiteral("原因")});
+    skipped->setRowCount(skippedRows);
+    int row = 0;
+    for (const TablePlan &t : m_plan.tables) {
+        for (const SkippedRow &skip : t.skipped)
+            setRow(skipped, row++, {t.table, QString::number(skip.row), skip.reason});
+    }
+    skipped->resizeColumnsToContents();
+    layout->addWidget(skipped, 1);
+
+    auto *buttons = new QDialogButtonBox(this);
+    auto *import = new QPushButton(QStringLiteral("导入 %1 行").arg(m_plan.readyCount()), this);
+    import->setObjectName(QStringLiteral("importRows"));
+    import->setEnabled(m_plan.readyCount() > 0);
+    buttons->addButton(import, QDialogButtonBox::AcceptRole);
+    QPushButton *cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    layout->addWidget(buttons);
+    connect(import, &QPushButton::clicked, this, &OldImportReport::importRows);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    ui::applyStandardFonts(this);
+    tables->setFont(ui::songFont(9));
+    skipped->setFont(ui::songFont(9));
+    resize(twips(10500), twips(7800));
+}
+
+void OldImportReport::importRows()
+{
+    try {
+        storePlan(m_plan);
+    } catch (const DbError &error) {
+        ui::reportDbError(error);
+        return;
+    }
+    m_stored = true;
+    accept();
+}
+
+void importOldFile()
+{
+    QWidget *parent = QApplication::activeWindow();
+    const QString path = exchange::fileChooser().openFile(parent, Title, QStringLiteral("Access 数据库 (*.mdb)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    std::optional<ImportPlan> plan;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const std::unique_ptr<OldSource> source = readJetFile(path, schema::tableNames(), &error);
+        try {
+            if (source)
+                plan = planImport(*source, &error);
+        } catch (const DbError &dbError) {
+            QApplication::restoreOverrideCursor();
+            ui::reportDbError(dbError);
+            return;
+        }
+        QApplication::restoreOverrideCursor();
+    }
+    if (!plan) {
+        ui::tell(QStringLiteral("无法读取文件：%1\n%2\n数据库没有改动。").arg(QFileInfo(path).fileName(), error),
+                 QStringLiteral("错误"), ui::Icon::Critical);
+        return;
+    }
+    OldImportReport report(QFileInfo(path).fileName(), *plan, parent);
+    if (report.exec() != QDialog::Accepted || !report.stored())
+        return;
+    QStringList lines;
+    for (const TablePlan &t : plan->tables) {
+        if (t.found)
+            lines << QStringLiteral("%1：读取 %2 行，导入 %3 行，跳过 %4 行。")
+                         .arg(t.table)
+                         .arg(t.read)
+                         .arg(t.rows.size())
+                         .arg(t.skipped.size());
+    }
+    ui::tell(lines.join(QLatin1Char('\n')), Title);
+}
+
+} // namespace legacy
