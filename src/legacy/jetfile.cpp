@@ -319,6 +319,15 @@ std::unique_ptr<OldSource> readJetFile(const QString &path, const QStringList &w
         *error = QStringLiteral("无法打开文件 %1").arg(info.fileName());
         return nullptr;
     }
+    {
+        // Jet 3 and 4 files, and their successor, name their engine in the first page.
+        QFile file(path);
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(19) : QByteArray();
+        if (head.mid(4) != "Standard Jet DB" && head.mid(4) != "Standard ACE DB") {
+            *error = QStringLiteral("%1 不是 Access 数据库文件（.mdb）。").arg(info.fileName());
+            return nullptr;
+        }
+    }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         *error = QStringLiteral("无法开始读取：%1").arg(QString::fromLocal8Bit(strerror(errno)));
@@ -334,6 +343,15 @@ std::unique_ptr<OldSource> readJetFile(const QString &path, const QStringList &w
     }
     if (child == 0) {
         ::close(fds[0]);
+        // A crash ends the child there and then, whatever handler the program set; and
+        // libmdb's warnings about a damaged file are not for the user's terminal.
+        for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            ::signal(signal, SIG_DFL);
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet >= 0) {
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(quiet, STDERR_FILENO);
+        }
         readInChild(fds[1], nativePath, wanted);
     }
     ::close(fds[1]);

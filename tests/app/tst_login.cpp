@@ -6,6 +6,7 @@
 #include "data/schema.h"
 #include "data/sql.h"
 #include "support/fakeprompter.h"
+#include "support/login.h"
 #include "support/testdb.h"
 #include "support/screendriver.h"
 
@@ -20,27 +21,6 @@
 #include <sodium.h>
 
 namespace {
-
-struct Attempt
-{
-    QString name;
-    QString password;
-    QString role;
-};
-
-// Types one attempt into the login window and presses "登录".
-void attempt(Frm_Login *login, const Attempt &a)
-{
-    auto *name = login->findChild<QLineEdit *>("Text1");
-    auto *pass = login->findChild<QLineEdit *>("Text2");
-    auto *role = login->findChild<QComboBox *>("Combo1");
-    name->clear();
-    typeText(name, a.name);
-    pass->clear();
-    typeText(pass, a.password);
-    role->setEditText(a.role);
-    QTest::mouseClick(login->findChild<QPushButton *>("Command1"), Qt::LeftButton);
-}
 
 void addStandardAccounts(TestDb &fixture)
 {

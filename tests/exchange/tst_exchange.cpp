@@ -10,6 +10,7 @@
 #include "exchange/tableexport.h"
 #include "reports/printedreports.h"
 #include "reports/reportpreview.h"
+#include "support/fakechooser.h"
 #include "support/fakeprompter.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
@@ -36,28 +37,6 @@ namespace {
 
 const QString Archive = QStringLiteral("学生档案");
 const QString Grades = QStringLiteral("成绩表");
-
-// Gives the file a user would have chosen in the file dialogs, and keeps their titles.
-class FakeChooser : public FileChooser
-{
-public:
-    FakeChooser() { installFileChooser(this); }
-    ~FakeChooser() override { installFileChooser(nullptr); }
-
-    QString saveFile(QWidget *, const QString &title, const QString &, const QString &, const QString &) override
-    {
-        titles << title;
-        return answer;
-    }
-    QString openFile(QWidget *, const QString &title, const QString &) override
-    {
-        titles << title;
-        return answer;
-    }
-
-    QString answer;
-    QStringList titles;
-};
 
 // Every grid made while it lives has the export commands.
 struct GridCommands

@@ -1,0 +1,642 @@
+#include "app/appflow.h"
+#include "app/datacommands.h"
+#include "app/frm_login.h"
+#include "app/frm_main.h"
+#include "app/screens.h"
+#include "data/backup.h"
+#include "data/database.h"
+#include "data/dberror.h"
+#include "data/password.h"
+#include "data/schema.h"
+#include "data/sql.h"
+#include "legacy/jetfile.h"
+#include "legacy/oldimport.h"
+#include "legacy/oldimportdialog.h"
+#include "support/fakechooser.h"
+#include "support/fakeprompter.h"
+#include "support/login.h"
+#include "support/screendriver.h"
+#include "support/testdb.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+using namespace legacy;
+
+namespace {
+
+const QString Jet = QStringLiteral(TEST_DATA "/jet4-datetest.mdb");
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                          : QByteArray();
+}
+
+// The rows of a table in a file that is not the open database, joined by '|'.
+QStringList rowsIn(const QString &path, const QString &sql)
+{
+    QStringList rows;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "tst-other");
+        other.setDatabaseName(path);
+        if (other.open()) {
+            QSqlQuery query(other);
+            query.exec(sql);
+            while (query.next()) {
+                QStringList row;
+                for (int i = 0; i < query.record().count(); ++i)
+                    row << query.value(i).toString();
+                rows << row.join('|');
+            }
+        }
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("tst-other");
+    return rows;
+}
+
+QStringList classes(TestDb &fixture)
+{
+    return joined(fixture.rows("SELECT 年级, 专业 FROM 班级表 ORDER BY id"));
+}
+
+// A database file of this program beside the fixture, made by `fill` while it is open.
+QString ourFile(TestDb &fixture, const QString &name, const std::function<void()> &fill)
+{
+    const QString open = fixture.path();
+    const QString path = QFileInfo(open).dir().filePath(name);
+    db::open(path);
+    fill();
+    db::close();
+    db::open(open);
+    return path;
+}
+
+OldTable table(const QStringList &columns, const QList<QVariantList> &rows)
+{
+    return OldTable{columns, rows};
+}
+
+// The administrator logged in; the main window is up.
+struct AdminRun
+{
+    TestDb fixture;
+    FakePrompter prompter;
+    FakeChooser chooser;
+    AppFlow flow;
+
+    AdminRun()
+    {
+        fixture.addAccount("admin", "secret", "管理员");
+        fixture.addAccount("clerk", "pw", "用户");
+    }
+    Frm_Main *logIn(const Attempt &a = {"admin", "secret", "管理员"})
+    {
+        flow.showLogin();
+        attempt(flow.loginWindow(), a);
+        return flow.mainWindow();
+    }
+};
+
+} // namespace
+
+class TestLegacy : public QObject
+{
+    Q_OBJECT
+private slots:
+    void backupIsACheckedPrivateCopy();
+    void backupNeverOverTheOpenFile();
+    void restoreBringsBackTheDataAndTheLogin();
+    void restoreRefusesWhatIsNotOurs_data();
+    void restoreRefusesWhatIsNotOurs();
+    void restoreWaitsForOtherPrograms();
+    void dailyCopyOnceADayKeepsFourteen();
+    void dailyCopyAtTheFirstAdministratorLogin();
+    void dailyCopyFailureIsToldOnceAndNeverBlocks();
+    void filesAreTheOwnersAlone();
+    void jetFileIsRead();
+    void jetDates_data();
+    void jetDates();
+    void damagedJetFilesCostAMessage_data();
+    void damagedJetFilesCostAMessage();
+    void oldTablesMapOntoOurs();
+    void importIsAllOrNothing();
+    void importThroughTheMenu();
+};
+
+void TestLegacy::backupIsACheckedPrivateCopy()
+{
+    TestDb fixture;
+    FakePrompter prompter;
+    FakeChooser chooser;
+    for (int i = 0; i < 300; ++i)
+        fixture.insert(schema::Classes, {{"年级", QString::number(2000 + i)}, {"专业", "计算机"}});
+    // A grid still reading its rows does not stop the copy, and the copy has every row.
+    QSqlQuery reading(db::connection());
+    reading.setForwardOnly(true);
+    QVERIFY(reading.exec("SELECT * FROM 班级表"));
+    QVERIFY(reading.next());
+
+    chooser.answer = QDir(QFileInfo(fixture.path()).path()).filePath("备份一.db");
+    QCOMPARE(runCommand("Mun_BackUp"), QStringList());
+    QCOMPARE(prompter.texts(), QStringList{"数据已备份到 " + QDir::toNativeSeparators(chooser.answer)});
+    QCOMPARE(chooser.titles, QStringList{"数据备份"});
+    QCOMPARE(rowsIn(chooser.answer, "SELECT count(*) FROM 班级表"), QStringList{"300"});
+    QCOMPARE(rowsIn(chooser.answer, "PRAGMA application_id"), QStringList{QString::number(schema::ApplicationId)});
+    QCOMPARE(rowsIn(chooser.answer, "PRAGMA journal_mode"), QStringList{"delete"}); // one file, nothing beside it
+    QCOMPARE(modeOf(chooser.answer), 0600);
+    QCOMPARE(backup::restoreProblem(chooser.answer), QString("%1 中没有管理员帐户，恢复后将无法管理系统。")
+                                                         .arg(QDir::toNativeSeparators(chooser.answer)));
+    const QStringList leftovers = QDir(QFileInfo(fixture.path()).path()).entryList({".*.db.*"}, QDir::Files | QDir::Hidden);
+    QCOMPARE(leftovers, QStringList());
+}
+
+void TestLegacy::backupNeverOverTheOpenFile()
+{
+    TestDb fixture;
+    FakePrompter prompter;
+    FakeChooser chooser;
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    const QList<QPair<QString, QString>> cases = {
+        {fixture.path(), "不能备份到正在使用的数据库文件，请选择其他文件。"},
+        {"/proc/备份.db", "备份没有完成：无法在 /proc 中写入文件："},
+        {QFileInfo(fixture.path()).path() + "/没有的文件夹/备份.db", "备份没有完成：无法在 "},
+    };
+    for (const auto &[target, message] : cases) {
+        prompter.clear();
+        chooser.answer = target;
+        runCommand("Mun_BackUp");
+        QCOMPARE(prompter.shown().size(), 1);
+        QVERIFY2(prompter.last().text.startsWith(message), qPrintable(prompter.last().text));
+        QCOMPARE(classes(fixture), QStringList{"2004|计算机"});
+    }
+}
+
+void TestLegacy::restoreBringsBackTheDataAndTheLogin()
+{
+    AdminRun run;
+    run.fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    run.fixture.insert(schema::Classes, {{"年级", "2005"}, {"专业", "英语"}});
+    QPointer<Frm_Main> main = run.logIn();
+    QVERIFY(main);
+    const QString backupFile = QFileInfo(run.fixture.path()).dir().filePath("今天.db");
+    run.chooser.answer = backupFile;
+    main->command("Mun_BackUp")->trigger();
+    db::execute(Statement("DELETE FROM 班级表 WHERE 年级 = '2004'"));
+    run.fixture.addAccount("late", "pw", "用户"); // made after the copy: gone after the restore
+
+    run.prompter.clear();
+    run.prompter.script({ui::Answer::Yes});
+    main->command("Mun_Restore")->trigger();
+    QCOMPARE(run.prompter.shown().size(), 2);
+    QCOMPARE(run.prompter.shown().at(0).defaultButton, ui::Answer::No);
+    QVERIFY(run.prompter.shown().at(0).text.startsWith("恢复将用 " + QDir::toNativeSeparators(backupFile)));
+    QCOMPARE(run.prompter.last().text, QString("数据已恢复，请重新登录。"));
+    QCOMPARE(classes(run.fixture), (QStringList{"2004|计算机", "2005|英语"}));
+    QCOMPARE(run.fixture.count(schema::Users), 2);
+    QTRY_VERIFY(!main);
+    QVERIFY(run.flow.loginWindow() && run.flow.loginWindow()->isVisible());
+    QCOMPARE(modeOf(run.fixture.path()), 0600);
+
+    // The data of before the restore was kept.
+    const QStringList kept = QDir(backup::folder()).entryList({"信息-恢复前-*.db"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(rowsIn(QDir(backup::folder()).filePath(kept.first()), "SELECT 年级 FROM 班级表"), QStringList{"2005"});
+
+    // Answered No, nothing changes.
+    db::execute(Statement("DELETE FROM 班级表"));
+    run.prompter.script({ui::Answer::No});
+    QVERIFY(!app::restoreDatabase());
+    QCOMPARE(classes(run.fixture), QStringList());
+}
+
+void TestLegacy::restoreRefusesWhatIsNotOurs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a text file") << "text" << "不是本程序的数据库文件。";
+    QTest::newRow("an empty file") << "empty" << "不是本程序的数据库文件。";
+    QTest::newRow("another program's database") << "other" << "不是本程序的数据库文件。";
+    QTest::newRow("a database without our mark") << "unmarked" << "不是本程序的数据库文件。";
+    QTest::newRow("made by a newer build") << "newer" << "由更新版本的程序创建，请使用新版本的程序。";
+    QTest::newRow("damaged") << "damaged" << "已经损坏（完整性检查未通过）。";
+    QTest::newRow("no administrator") << "noadmin" << "中没有管理员帐户，恢复后将无法管理系统。";
+}
+
+void TestLegacy::restoreRefusesWhatIsNotOurs()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestDb fixture;
+    FakePrompter prompter;
+    FakeChooser chooser;
+    fixture.addAccount("admin", "secret", "管理员");
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    const QDir dir = QFileInfo(fixture.path()).dir();
+    QString path = dir.filePath("来源.db");
+    auto writeBytes = [&](const QByteArray &bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    auto sqlite = [&](const QStringList &statements) {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "tst-make");
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        for (const QString &sql : statements)
+            QVERIFY2(QSqlQuery(other).exec(sql), qPrintable(sql));
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("tst-make");
+    };
+    auto withAdmin = [&] { fixture.addAccount("a", "b", "管理员"); };
+    if (kind == "text") {
+        writeBytes("年级,专业\n2004,计算机\n");
+    } else if (kind == "empty") {
+        writeBytes({});
+    } else if (kind == "other") {
+        sqlite({"PRAGMA application_id = 1234", "CREATE TABLE t (x)"});
+    } else if (kind == "unmarked") {
+        sqlite({"CREATE TABLE 用户资料 (用户名, 密码, 身份)", "INSERT INTO 用户资料 VALUES ('a', 'b', '管理员')"});
+    } else if (kind == "newer") {
+        path = ourFile(fixture, "来源.db", [&] {
+            withAdmin();
+            db::execute(Statement("PRAGMA user_version = 99"));
+        });
+    } else if (kind == "damaged") {
+        path = ourFile(fixture, "来源.db", [&] {
+            withAdmin();
+            for (int i = 0; i < 2000; ++i)
+                db::insertRow(schema::Archive, {{"学号", QString::number(i)}, {"备注", QString(200, 'x')}});
+        });
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() / 2);
+        file.write(QByteArray(4096, '\xA5'));
+    } else if (kind == "noadmin") {
+        path = ourFile(fixture, "来源.db", [&] { fixture.addAccount("clerk", "pw", "用户"); });
+    }
+    db::close(); // everything in the one file
+    const QByteArray before = digest(fixture.path());
+    const QByteArray source = digest(path);
+    db::open(fixture.path());
+
+    chooser.answer = path;
+    QVERIFY(!app::restoreDatabase());
+    QCOMPARE(prompter.shown().size(), 1);
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+    QVERIFY2(prompter.last().text.contains(reason) && prompter.last().text.endsWith("数据没有恢复。"),
+             qPrintable(prompter.last().text));
+    QVERIFY(db::isOpen());
+    QCOMPARE(classes(fixture), QStringList{"2004|计算机"});
+    db::close();
+    QCOMPARE(digest(fixture.path()), before);
+    QCOMPARE(digest(path), source);
+    db::open(fixture.path());
+    QVERIFY(!QDir(dir.filePath("备份")).exists() || QDir(dir.filePath("备份")).isEmpty());
+    QCOMPARE(dir.entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestLegacy::restoreWaitsForOtherPrograms()
+{
+    TestDb fixture;
+    fixture.addAccount("admin", "secret", "管理员");
+    const QString copy = QFileInfo(fixture.path()).dir().filePath("副本.db");
+    backup::writeCopy(copy);
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    {
+        // Another program has the file open.
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "tst-peer");
+        other.setDatabaseName(fixture.path());
+        QVERIFY(other.open());
+        QVERIFY(QSqlQuery(other).exec("SELECT count(*) FROM 班级表"));
+        try {
+            backup::restore(copy);
+            QFAIL("restored under another program");
+        } catch (const DbError &error) {
+            QCOMPARE(error.text(), QString("数据库文件正被其他程序使用，请先关闭其他程序再恢复。"));
+        }
+        QVERIFY(db::isOpen());
+        QCOMPARE(classes(fixture), QStringList{"2004|计算机"});
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("tst-peer");
+    backup::restore(copy);
+    QCOMPARE(classes(fixture), QStringList());
+}
+
+void TestLegacy::dailyCopyOnceADayKeepsFourteen()
+{
+    TestDb fixture;
+    fixture.addAccount("admin", "secret", "管理员");
+    QDir dir(backup::folder());
+    QVERIFY(dir.mkpath("."));
+    // Fifteen older copies, a copy taken before a restore and a file of the user's own.
+    QStringList others{"信息-恢复前-20260101-080000.db", "说明.txt"};
+    for (int day = 1; day <= 15; ++day)
+        others << QString("信息-202611%1-080000.db").arg(day, 2, 10, QChar('0'));
+    for (const QString &name : others) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QDateTime now(QDate(2026, 12, 13), QTime(8, 30, 5));
+    QCOMPARE(backup::dailyCopy(now), std::optional<QString>(dir.filePath("信息-20261213-083005.db")));
+    QCOMPARE(backup::dailyCopy(now.addSecs(3600)), std::nullopt); // the day has its copy
+    const QStringList automatic = dir.entryList({"信息-2026*.db"}, QDir::Files, QDir::Name);
+    QCOMPARE(automatic.size(), backup::KeptCopies);
+    QCOMPARE(automatic.first(), QString("信息-20261103-080000.db"));
+    QCOMPARE(automatic.last(), QString("信息-20261213-083005.db"));
+    QVERIFY(dir.exists("信息-恢复前-20260101-080000.db"));
+    QVERIFY(dir.exists("说明.txt"));
+    QCOMPARE(modeOf(dir.path()), 0700);
+    QCOMPARE(backup::restoreProblem(dir.filePath(automatic.last())), QString());
+    QCOMPARE(backup::dailyCopy(now.addDays(1)).has_value(), true);
+}
+
+void TestLegacy::dailyCopyAtTheFirstAdministratorLogin()
+{
+    AdminRun run;
+    QPointer<Frm_Main> clerk = run.logIn({"clerk", "pw", "用户"});
+    QVERIFY(clerk);
+    QVERIFY(!QDir(backup::folder()).exists());
+    for (const char *name : {"Mun_BackUp", "Mun_Restore", "Mun_ImportOld"})
+        QVERIFY2(!clerk->command(name)->isEnabled(), name);
+    clerk->close();
+
+    QPointer<Frm_Main> admin = run.logIn();
+    QVERIFY(admin);
+    QCOMPARE(QDir(backup::folder()).entryList(QDir::Files).size(), 1);
+    admin->close();
+    QVERIFY(run.logIn());
+    QCOMPARE(QDir(backup::folder()).entryList(QDir::Files).size(), 1);
+    QCOMPARE(run.prompter.shown().size(), 0);
+}
+
+void TestLegacy::dailyCopyFailureIsToldOnceAndNeverBlocks()
+{
+    AdminRun run;
+    // A file where the backup folder should be.
+    QFile blocker(backup::folder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (int login = 0; login < 2; ++login) {
+        QPointer<Frm_Main> main = run.logIn();
+        QVERIFY(main);
+        main->close();
+    }
+    QCOMPARE(run.prompter.shown().size(), 1);
+    QVERIFY(run.prompter.last().text.startsWith("今天的自动备份没有完成：无法创建文件夹"));
+    QCOMPARE(run.prompter.last().icon, ui::Icon::Exclamation);
+}
+
+void TestLegacy::filesAreTheOwnersAlone()
+{
+    const mode_t old = ::umask(0);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("数据");
+    const QString path = folder + "/信息.db";
+    db::open(path);
+    db::insertRow(schema::Classes, {{"年级", "2004"}});
+    QCOMPARE(modeOf(folder), 0700);
+    QCOMPARE(modeOf(path), 0600);
+    QCOMPARE(modeOf(path + "-wal"), 0600);
+    QCOMPARE(modeOf(path + "-shm"), 0600);
+    backup::dailyCopy();
+    QCOMPARE(modeOf(backup::folder()), 0700);
+    for (const QString &name : QDir(backup::folder()).entryList(QDir::Files))
+        QCOMPARE(modeOf(QDir(backup::folder()).filePath(name)), 0600);
+    db::close();
+    // A folder the user chose, which exists, keeps its mode.
+    const QString shared = dir.filePath("共享");
+    QVERIFY(QDir().mkpath(shared));
+    ::chmod(QFile::encodeName(shared).constData(), 0755);
+    db::open(shared + "/信息.db");
+    db::close();
+    QCOMPARE(modeOf(shared), 0755);
+    QCOMPARE(modeOf(shared + "/信息.db"), 0600);
+    ::umask(old);
+}
+
+void TestLegacy::jetFileIsRead()
+{
+    QString error;
+    const std::unique_ptr<OldSource> file = readJetFile(Jet, {"DateTest"}, &error);
+    QVERIFY2(file, qPrintable(error));
+    QCOMPARE(file->tableNames(), QStringList{"DateTest"});
+    const std::optional<OldTable> dates = file->table("DateTest", &error);
+    QVERIFY(dates);
+    QCOMPARE(dates->columns,
+             (QStringList{"IDCol", "DateTimeCol", "DateCol", "TimeCol", "LongTextCol", "ShortTextCol"}));
+    QCOMPARE(dates->rows.size(), 6);
+    auto day = [&](int row, int column) { return dates->rows.at(row).at(column).toDateTime(); };
+    QCOMPARE(dates->rows.at(0).at(0).toString(), QString("1"));
+    QCOMPARE(day(0, 1), QDateTime(QDate(2021, 12, 2), QTime(0, 0)));
+    QCOMPARE(day(1, 1).date(), QDate(9999, 1, 1));
+    QCOMPARE(day(2, 1).date(), QDate(1898, 1, 1));
+    QCOMPARE(day(2, 3).date(), QDate(1900, 1, 1));
+    QCOMPARE(day(3, 1).date(), QDate(632, 1, 1));
+    QCOMPARE(dates->rows.at(1).at(5).toString(), QString("Year 1999"));
+    QCOMPARE(dates->rows.at(5).at(4).toString(), QString("New line\r\nin field"));
+    // Only the wanted tables are read.
+    QVERIFY(!readJetFile(Jet, {}, &error)->table("DateTest", &error));
+    // As our tables' values: ISO dates in date fields.
+    QCOMPARE(storedValue("入学时间", dates->rows.at(3).at(1)), QVariant("0632-01-01"));
+    QCOMPARE(storedValue("备注", dates->rows.at(0).at(1)), QVariant("2021-12-02"));
+}
+
+void TestLegacy::jetDates_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QDateTime>("expected");
+    QTest::newRow("day zero") << 0.0 << QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    QTest::newRow("noon the next day") << 1.5 << QDateTime(QDate(1899, 12, 31), QTime(12, 0));
+    QTest::newRow("before day zero, time counts forward") << -1.25 << QDateTime(QDate(1899, 12, 29), QTime(6, 0));
+    QTest::newRow("an office day") << 38118.0 << QDateTime(QDate(2004, 5, 11), QTime(0, 0));
+    QTest::newRow("a second before midnight") << 38118.0 + 86399.0 / 86400 << QDateTime(QDate(2004, 5, 11), QTime(23, 59, 59));
+    QTest::newRow("last day Jet holds") << 2958465.0 << QDateTime(QDate(9999, 12, 31), QTime(0, 0));
+    QTest::newRow("beyond it") << 2958466.0 << QDateTime();
+    QTest::newRow("not a number") << std::nan("") << QDateTime();
+}
+
+void TestLegacy::jetDates()
+{
+    QFETCH(double, value);
+    QFETCH(QDateTime, expected);
+    QCOMPARE(jetDateTime(value), expected);
+}
+
+void TestLegacy::damagedJetFilesCostAMessage_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a page header libmdb trusts (crashed it)") << "byte" << "来源.mdb 已经损坏，无法读取。";
+    QTest::newRow("cut short (libmdb loops for ever)") << "cut" << "读取 来源.mdb 超时，文件可能已经损坏。";
+    QTest::newRow("empty") << "empty" << "来源.mdb 不是 Access 数据库文件（.mdb）。";
+    QTest::newRow("a spreadsheet under another name") << "text" << "来源.mdb 不是 Access 数据库文件（.mdb）。";
+    QTest::newRow("missing") << "missing" << "无法打开文件 来源.mdb";
+}
+
+void TestLegacy::damagedJetFilesCostAMessage()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("来源.mdb");
+    QFile original(Jet);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QByteArray bytes = original.readAll();
+    if (damage == "byte")
+        bytes[8247] = char(0xFF);
+    else if (damage == "cut")
+        bytes.truncate(151155);
+    else if (damage == "empty")
+        bytes.clear();
+    else if (damage == "text")
+        bytes = "学号,姓名\n1,张三\n";
+    if (damage != "missing") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QString error;
+    QVERIFY(!readJetFile(path, {"DateTest"}, &error, std::chrono::seconds(2)));
+    QCOMPARE(error, message);
+}
+
+void TestLegacy::oldTablesMapOntoOurs()
+{
+    TestDb fixture;
+    fixture.addAccount("admin", "secret", "管理员");
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    TableSource old;
+    old.add("用户资料", table({"用户名", "密码", "身份"}, {{"admin", "x", "管理员"}, {"王老师", " 1234 ", "用户"}}));
+    old.add("班级表", table({"编号", "年级", "专业", "人数", "辅导员", "备注"},
+                         {{"1", " 2004", "计算机 ", "40", "李", QVariant()},  // as stored, after trimming
+                          {"2", "2005", "英语", "38", "张", "  "},
+                          {"3", "2005", "英语", "39", "赵", ""}}));
+    old.add("学生档案", table({"学号", "姓名", "出生年月", "入学时间", "联系电话"},
+                          {{"001", "张三", QDateTime(QDate(1986, 3, 4), QTime(0, 0)), "2004/9/1", "0571-1234"},
+                           {"002", "李四", QVariant(), "九月", "  "}}));
+    old.add("成绩表", table({"学号", "姓名", "考试科目", "科目分数", "考试时间"},
+                         {{"001", "张三", "数学", "90", QDateTime(QDate(2005, 1, 10), QTime(9, 0))},
+                          {"001", "张三", "语文", "85", QVariant()},
+                          {" 001", "张三", "英语", "优", QVariant()}}));
+    old.add("交费表", table({"年级", "学号", "本学期应交费用", "实际交费", "本次欠费"},
+                         {{"2004", "001", "1200", "1000.5", "199.5"}, {"2004 ", " 001", "1200", "1200", "0"}}));
+    old.add("其他表", table({"x"}, {{"1"}}));
+
+    QString error;
+    const std::optional<ImportPlan> plan = planImport(old, &error);
+    QVERIFY2(plan, qPrintable(error));
+    QStringList summary;
+    for (const TablePlan &t : plan->tables) {
+        QStringList skips;
+        for (const SkippedRow &skip : t.skipped)
+            skips << QString("%1:%2").arg(skip.row).arg(skip.reason);
+        summary << QString("%1 %2 %3/%4 %5 [%6]").arg(t.table).arg(t.found).arg(t.rows.size()).arg(t.read)
+                       .arg(t.ignored.join(','), skips.join(';'));
+    }
+    QCOMPARE(summary, (QStringList{
+        "用户资料 1 1/2  [1:数据库中已有此记录（用户名相同）]",
+        "班级表 1 1/3 编号 [1:数据库中已有此记录（年级、专业相同）;3:与第 2 行重复（年级、专业相同）]",
+        "学生档案 1 2/2  []",
+        "课程表 0 0/0  []",
+        "成绩表 1 2/3  [2:与第 1 行重复（学号相同）]",
+        "交费表 1 1/2  [2:与第 1 行重复（年级、学号相同）]",
+    }));
+    QCOMPARE(plan->readyCount(), 7);
+
+    storePlan(*plan);
+    QCOMPARE(joined(fixture.rows("SELECT 年级, 专业, 人数, 辅导员, 备注 FROM 班级表 ORDER BY id")),
+             (QStringList{"2004|计算机|<NULL>|<NULL>|<NULL>", "2005|英语|38|张|  "}));
+    QCOMPARE(joined(fixture.rows("SELECT 学号, 姓名, 出生年月, 入学时间, 联系电话, 年级 FROM 学生档案 ORDER BY id")),
+             (QStringList{"001|张三|1986-03-04|2004-09-01|0571-1234|<NULL>", "002|李四|<NULL>|九月|  |<NULL>"}));
+    QCOMPARE(joined(fixture.rows("SELECT 学号, 考试科目, 科目分数, 考试时间 FROM 成绩表 ORDER BY id")),
+             (QStringList{"001|数学|90|2005-01-10", " 001|英语|优|<NULL>"}));
+    QCOMPARE(joined(fixture.rows("SELECT 实际交费, 本次欠费 FROM 交费表")), QStringList{"1000.5|199.5"});
+    const QList<QStringList> teacher = fixture.rows("SELECT 密码, 身份 FROM 用户资料 WHERE 用户名 = '王老师'");
+    QCOMPARE(teacher.size(), 1);
+    QVERIFY(password::isHash(teacher.at(0).at(0)));
+    QVERIFY(password::matches(teacher.at(0).at(0), "1234"));
+    QCOMPARE(teacher.at(0).at(1), QString("用户"));
+
+    // A second import of the same file finds everything there already.
+    const std::optional<ImportPlan> again = planImport(old, &error);
+    QCOMPARE(again->readyCount(), 0);
+
+    TableSource unrelated;
+    unrelated.add("DateTest", table({"x"}, {}));
+    QVERIFY(!planImport(unrelated, &error));
+    QCOMPARE(error, QString("文件中没有本程序的数据表（用户资料、班级表、学生档案、课程表、成绩表、交费表）。"));
+}
+
+void TestLegacy::importIsAllOrNothing()
+{
+    TestDb fixture;
+    TableSource old;
+    old.add("班级表", table({"年级", "专业"}, {{"2004", "计算机"}, {"2005", "英语"}}));
+    old.add("学生档案", table({"学号", "姓名"}, {{"001", "张三"}}));
+    QString error;
+    const std::optional<ImportPlan> plan = planImport(old, &error);
+    QVERIFY(plan);
+    // The second table's rows cannot be written.
+    db::execute(Statement("CREATE TRIGGER refuse BEFORE INSERT ON 学生档案 BEGIN SELECT RAISE(ABORT, 'disk'); END"));
+    QVERIFY_THROWS_EXCEPTION(DbError, storePlan(*plan));
+    QCOMPARE(fixture.count(schema::Classes), 0);
+}
+
+void TestLegacy::importThroughTheMenu()
+{
+    TestDb fixture;
+    FakePrompter prompter;
+    FakeChooser chooser;
+    // The fixture file holds none of our tables: nothing is written, and the user is told.
+    chooser.answer = Jet;
+    QCOMPARE(runCommand("Mun_ImportOld"), QStringList());
+    QCOMPARE(chooser.titles, QStringList{"导入旧数据"});
+    QCOMPARE(prompter.texts(),
+             QStringList{"无法读取文件：jet4-datetest.mdb\n文件中没有本程序的数据表（用户资料、班级表、学生档案、课程表、成绩表、交费表）。\n数据库没有改动。"});
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+
+    // The report of a readable file: the counts per table and every skipped row.
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    TableSource old;
+    old.add("班级表", table({"年级", "专业"}, {{"2004", "计算机"}, {"2005", "英语"}}));
+    QString error;
+    std::optional<ImportPlan> plan = planImport(old, &error);
+    for (const bool accept : {false, true}) {
+        OldImportReport report("信息.mdb", *plan);
+        auto *tables = report.findChild<QTableWidget *>("tables");
+        QCOMPARE(tables->item(1, 0)->text(), QString("班级表"));
+        QCOMPARE(tables->item(1, 1)->text() + tables->item(1, 2)->text() + tables->item(1, 3)->text(), QString("211"));
+        QCOMPARE(tables->item(0, 4)->text(), QString("文件中没有这张表"));
+        auto *skipped = report.findChild<QTableWidget *>("skipped");
+        QCOMPARE(skipped->rowCount(), 1);
+        QCOMPARE(skipped->item(0, 2)->text(), QString("数据库中已有此记录（年级、专业相同）"));
+        press(&report, accept ? "importRows" : "cancel");
+        QCOMPARE(report.stored(), accept);
+        QCOMPARE(classes(fixture), accept ? (QStringList{"2004|计算机", "2005|英语"}) : QStringList{"2004|计算机"});
+    }
+}
+
+QTEST_MAIN(TestLegacy)
+#include "tst_legacy.moc"

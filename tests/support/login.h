@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class Frm_Login;
+
+// One try at the login window.
+struct Attempt
+{
+    QString name;
+    QString password;
+    QString role;
+};
+
+// Types one attempt into the login window and presses "登录".
+void attempt(Frm_Login *login, const Attempt &a);
