@@ -1,5 +1,7 @@
 #include "exchange/filechooser.h"
 
+#include "ui/screen.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -33,6 +35,8 @@ public:
 private:
     QString chosen(QFileDialog &dialog)
     {
+        // Wide enough for the size and type columns of long Chinese file names.
+        dialog.resize(dialog.sizeHint().expandedTo(QSize(twips(11700), twips(7200))));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
         const QString path = dialog.selectedFiles().first();

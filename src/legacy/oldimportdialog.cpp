@@ -38,8 +38,14 @@ QTableWidget *table(QWidget *parent, const QString &name, const QStringList &cap
 
 void setRow(QTableWidget *widget, int row, const QStringList &texts)
 {
-    for (int c = 0; c < texts.size(); ++c)
-        widget->setItem(row, c, new QTableWidgetItem(texts.at(c)));
+    for (int c = 0; c < texts.size(); ++c) {
+        auto *item = new QTableWidgetItem(texts.at(c));
+        bool number = false;
+        texts.at(c).toInt(&number);
+        if (number)
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        widget->setItem(row, c, item);
+    }
 }
 
 QString remarkOf(const TablePlan &table)
@@ -80,7 +86,10 @@ OldImportReport::OldImportReport(const QString &fileName, ImportPlan plan, QWidg
         skippedRows += int(t.skipped.size());
     }
     tables->resizeColumnsToContents();
-    tables->setFixedHeight(tables->horizontalHeader()->height() + tables->rowHeight(0) * int(m_plan.tables.size()) + 4);
+    // All six tables in view at once.
+    tables->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tables->setFixedHeight(tables->horizontalHeader()->sizeHint().height() + tables->verticalHeader()->length()
+                           + 2 * tables->frameWidth());
     layout->addWidget(tables);
 
     layout->addWidget(new QLabel(QStringLiteral("跳过的行："), this));
@@ -146,7 +155,7 @@ void importOldFile()
         QApplication::restoreOverrideCursor();
     }
     if (!plan) {
-        ui::tell(QStringLiteral("无法读取文件：%1\n%2\n数据库没有改动。").arg(QFileInfo(path).fileName(), error),
+        ui::tell(QStringLiteral("无法从 %1 导入：\n%2\n数据库没有改动。").arg(QFileInfo(path).fileName(), error),
                  QStringLiteral("错误"), ui::Icon::Critical);
         return;
     }

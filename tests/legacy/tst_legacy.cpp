@@ -30,6 +30,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace legacy;
@@ -189,6 +192,34 @@ void TestLegacy::backupNeverOverTheOpenFile()
         QVERIFY2(prompter.last().text.startsWith(message), qPrintable(prompter.last().text));
         QCOMPARE(classes(fixture), QStringList{"2004|计算机"});
     }
+
+    // The disk fills up while an earlier backup of that name exists: it stays as it was.
+    for (int i = 0; i < 500; ++i)
+        fixture.insert(schema::Archive, {{"学号", QString::number(i)}, {"备注", QString(300, 'x')}});
+    chooser.answer = QFileInfo(fixture.path()).dir().filePath("上周.db");
+    QFile earlier(chooser.answer);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("the backup of last week");
+    earlier.close();
+    prompter.clear();
+    {
+        // No file of this process may grow past 64 KiB: writes fail as on a full disk.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        runCommand("Mun_BackUp");
+        ::setrlimit(RLIMIT_FSIZE, &old);
+    }
+    QCOMPARE(prompter.shown().size(), 1);
+    QVERIFY2(prompter.last().text.startsWith("备份没有完成："), qPrintable(prompter.last().text));
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("the backup of last week"));
+    QCOMPARE(fixture.count(schema::Archive), 500);
+    QCOMPARE(QFileInfo(fixture.path()).dir().entryList({".*.db.*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestLegacy::restoreBringsBackTheDataAndTheLogin()
@@ -614,7 +645,7 @@ void TestLegacy::importThroughTheMenu()
     QCOMPARE(runCommand("Mun_ImportOld"), QStringList());
     QCOMPARE(chooser.titles, QStringList{"导入旧数据"});
     QCOMPARE(prompter.texts(),
-             QStringList{"无法读取文件：jet4-datetest.mdb\n文件中没有本程序的数据表（用户资料、班级表、学生档案、课程表、成绩表、交费表）。\n数据库没有改动。"});
+             QStringList{"无法从 jet4-datetest.mdb 导入：\n文件中没有本程序的数据表（用户资料、班级表、学生档案、课程表、成绩表、交费表）。\n数据库没有改动。"});
     QCOMPARE(prompter.last().icon, ui::Icon::Critical);
 
     // The report of a readable file: the counts per table and every skipped row.
