@@ -31,10 +31,13 @@ const QString ChecksConnection = QStringLiteral("morvane-check");
 class OtherFile
 {
 public:
-    explicit OtherFile(const QString &path)
+    enum Access { ReadWrite, ReadOnly };
+    explicit OtherFile(const QString &path, Access access = ReadWrite)
     {
         m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ChecksConnection);
         m_database.setDatabaseName(path);
+        if (access == ReadOnly)
+            m_database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!m_database.open())
             throw DbError(db::errorText(m_database.lastError()));
     }
@@ -65,8 +68,12 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// Checks the file behind `file` and leaves it as one file (no WAL beside it). "" when fine.
-QString problemOf(OtherFile &file, const QString &path, bool needAdministrator)
+enum class Needs { Nothing, Administrator };
+enum class Afterwards { LeaveAsIs, MakeOneFile };
+
+// Checks the file behind `file`; "" when fine. A copy of ours is then made one file
+// (no log beside it), so that it can be carried alone.
+QString problemOf(OtherFile &file, const QString &path, Needs needs, Afterwards afterwards)
 {
     try {
         if (file.value(QStringLiteral("PRAGMA application_id")).toInt() != schema::ApplicationId)
@@ -78,7 +85,7 @@ QString problemOf(OtherFile &file, const QString &path, bool needAdministrator)
         return QStringLiteral("%1 由更新版本的程序创建，请使用新版本的程序。").arg(shown(path));
     if (file.value(QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"))
         return QStringLiteral("%1 已经损坏（完整性检查未通过）。").arg(shown(path));
-    if (needAdministrator) {
+    if (needs == Needs::Administrator) {
         bool administrator = false;
         try {
             administrator = file.value(QStringLiteral("SELECT count(*) FROM %1 WHERE 身份 = '%2'")
@@ -90,7 +97,8 @@ QString problemOf(OtherFile &file, const QString &path, bool needAdministrator)
         if (!administrator)
             return QStringLiteral("%1 中没有管理员帐户，恢复后将无法管理系统。").arg(shown(path));
     }
-    file.value(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    if (afterwards == Afterwards::MakeOneFile)
+        file.value(QStringLiteral("PRAGMA journal_mode = DELETE"));
     return {};
 }
 
@@ -189,7 +197,7 @@ void writeCopy(const QString &target)
     QString problem;
     {
         OtherFile file(copy->fileName());
-        problem = problemOf(file, copy->fileName(), false);
+        problem = problemOf(file, copy->fileName(), Needs::Nothing, Afterwards::MakeOneFile);
     }
     if (!problem.isEmpty())
         throw DbError(QStringLiteral("备份文件没有通过检查：") + problem);
@@ -198,8 +206,9 @@ void writeCopy(const QString &target)
 
 QString restoreProblem(const QString &path)
 {
-    OtherFile file(path);
-    return problemOf(file, path, true);
+    // The user's file is only read.
+    OtherFile file(path, OtherFile::ReadOnly);
+    return problemOf(file, path, Needs::Administrator, Afterwards::LeaveAsIs);
 }
 
 QString folder()
@@ -250,7 +259,7 @@ void restore(const QString &source)
     QString problem;
     try {
         OtherFile file(copy->fileName());
-        problem = problemOf(file, source, true);
+        problem = problemOf(file, source, Needs::Administrator, Afterwards::MakeOneFile);
     } catch (const DbError &) {
         problem = QStringLiteral("%1 不是本程序的数据库文件。").arg(shown(source));
     }

@@ -235,9 +235,11 @@ void TestLegacy::restoreBringsBackTheDataAndTheLogin()
     db::execute(Statement("DELETE FROM 班级表 WHERE 年级 = '2004'"));
     run.fixture.addAccount("late", "pw", "用户"); // made after the copy: gone after the restore
 
+    const QByteArray chosen = digest(backupFile);
     run.prompter.clear();
     run.prompter.script({ui::Answer::Yes});
     main->command("Mun_Restore")->trigger();
+    QCOMPARE(digest(backupFile), chosen); // only read
     QCOMPARE(run.prompter.shown().size(), 2);
     QCOMPARE(run.prompter.shown().at(0).defaultButton, ui::Answer::No);
     QVERIFY(run.prompter.shown().at(0).text.startsWith("恢复将用 " + QDir::toNativeSeparators(backupFile)));
