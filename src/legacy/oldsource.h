@@ -32,28 +32,10 @@ public:
 class TableSource : public OldSource
 {
 public:
-    TableSource() = default;
-    explicit TableSource(QList<QPair<QString, OldTable>> tables) : m_tables(std::move(tables)) {}
-
     void add(const QString &name, OldTable table) { m_tables.append({name, std::move(table)}); }
 
-    QStringList tableNames() const override
-    {
-        QStringList names;
-        for (const auto &entry : m_tables)
-            names << entry.first;
-        return names;
-    }
-
-    std::optional<OldTable> table(const QString &name, QString *error) const override
-    {
-        for (const auto &entry : m_tables) {
-            if (entry.first == name)
-                return entry.second;
-        }
-        *error = QStringLiteral("文件中没有表 %1").arg(name);
-        return std::nullopt;
-    }
+    QStringList tableNames() const override;
+    std::optional<OldTable> table(const QString &name, QString *error) const override;
 
 private:
     QList<QPair<QString, OldTable>> m_tables;
