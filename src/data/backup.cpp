@@ -17,7 +17,9 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <sqlite3.h>
 
@@ -51,10 +53,15 @@ public:
     OtherFile &operator=(const OtherFile &) = delete;
 
     // The first value the statement gives. Throws DbError.
-    QVariant value(const QString &sql)
+    QVariant value(const Statement &statement)
     {
         QSqlQuery query(m_database);
-        if (!query.exec(sql))
+        query.setForwardOnly(true);
+        if (!query.prepare(statement.sql))
+            throw DbError(db::errorText(query.lastError()));
+        for (const QVariant &bound : statement.values)
+            query.addBindValue(bound);
+        if (!query.exec())
             throw DbError(db::errorText(query.lastError()));
         return query.next() ? query.value(0) : QVariant();
     }
@@ -76,20 +83,20 @@ enum class Afterwards { LeaveAsIs, MakeOneFile };
 QString problemOf(OtherFile &file, const QString &path, Needs needs, Afterwards afterwards)
 {
     try {
-        if (file.value(QStringLiteral("PRAGMA application_id")).toInt() != schema::ApplicationId)
+        if (file.value(Statement(QStringLiteral("PRAGMA application_id"))).toInt() != schema::ApplicationId)
             return QStringLiteral("%1 不是本程序的数据库文件。").arg(shown(path));
     } catch (const DbError &) {
         return QStringLiteral("%1 不是本程序的数据库文件。").arg(shown(path));
     }
-    if (file.value(QStringLiteral("PRAGMA user_version")).toInt() > schema::latestVersion())
+    if (file.value(Statement(QStringLiteral("PRAGMA user_version"))).toInt() > schema::latestVersion())
         return QStringLiteral("%1 由更新版本的程序创建，请使用新版本的程序。").arg(shown(path));
-    if (file.value(QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"))
+    if (file.value(Statement(QStringLiteral("PRAGMA integrity_check"))).toString() != QLatin1String("ok"))
         return QStringLiteral("%1 已经损坏（完整性检查未通过）。").arg(shown(path));
     if (needs == Needs::Administrator) {
         bool administrator = false;
         try {
-            administrator = file.value(QStringLiteral("SELECT count(*) FROM %1 WHERE 身份 = '%2'")
-                                           .arg(schema::Users, accounts::AdminRole))
+            administrator = file.value(Statement(QStringLiteral("SELECT count(*) FROM %1 WHERE 身份 = ?").arg(schema::Users),
+                                                 {accounts::AdminRole}))
                                 .toInt() > 0;
         } catch (const DbError &) {
             return QStringLiteral("%1 不是本程序的数据库文件。").arg(shown(path));
@@ -98,7 +105,7 @@ QString problemOf(OtherFile &file, const QString &path, Needs needs, Afterwards 
             return QStringLiteral("%1 中没有管理员帐户，恢复后将无法管理系统。").arg(shown(path));
     }
     if (afterwards == Afterwards::MakeOneFile)
-        file.value(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        file.value(Statement(QStringLiteral("PRAGMA journal_mode = DELETE")));
     return {};
 }
 
@@ -126,6 +133,7 @@ bool copyBytes(const QString &from, const QString &to, QString *error)
 {
     QFile in(from);
     QFile out(to);
+    files::createPrivateFile(to);
     if (!in.open(QIODevice::ReadOnly)) {
         *error = in.errorString();
         return false;
