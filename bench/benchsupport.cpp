@@ -43,38 +43,9 @@ void resetPeak()
         clearRefs.write("5"); // resets VmHWM to the current resident size
 }
 
-// The child of a process started from here would count this process's memory as its own,
-// so the memory comes from /usr/bin/time.
 Run sqlite3Select(const QString &file, const QString &sql)
 {
-    const QString timeTool = QStringLiteral("/usr/bin/time");
-    const bool measureMemory = QFile::exists(timeTool);
-    QTemporaryDir dir;
-    const QByteArray report = dir.filePath(QStringLiteral("memory")).toLocal8Bit();
-    const QByteArray path = file.toLocal8Bit();
-    const QByteArray text = sql.toUtf8();
-    QList<const char *> argv;
-    if (measureMemory)
-        argv << "/usr/bin/time" << "-f" << "%M" << "-o" << report.constData();
-    argv << "sqlite3" << path.constData() << text.constData() << nullptr;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv.first(), &actions, nullptr, const_cast<char **>(argv.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
-        return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Run run{double(timer.nsecsElapsed()) / 1e6, -1};
-    QFile memory(QString::fromLocal8Bit(report));
-    if (measureMemory && memory.open(QIODevice::ReadOnly))
-        run.peakMiB = memory.readAll().trimmed().split('\n').last().toDouble() / 1024.0;
-    return run;
+    return runMeasured({QStringLiteral("sqlite3"), file, sql});
 }
 
 Run runMeasured(const QStringList &command)

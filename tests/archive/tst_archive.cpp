@@ -77,17 +77,6 @@ QStringList storedStudents(const TestDb &db)
     return keys;
 }
 
-// Chooses a mode, fills the range boxes (field, first y/m/d, last y/m/d) and presses "查询".
-void runRange(QWidget *screen, const QStringList &range)
-{
-    press(screen, "Option4");
-    for (int i = 0; i < range.size(); ++i)
-        type(screen, QStringLiteral("Combo%1").arg(5 + i), range.at(i));
-    press(screen, "Command1");
-}
-
-const Prompt Question{QStringLiteral("您确定要删除吗？"), "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes};
-const Prompt ModifyQuestion{QStringLiteral("您确定要修改吗？"), "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes};
 
 } // namespace
 
@@ -360,7 +349,7 @@ void TestArchive::clickCopiesTheRowAndEnablesDelete()
     // Deleted after No: the boxes are emptied, "删除" stays enabled and asks for the inputs.
     prompter.script({Answer::No});
     press(&screen, "Command2");
-    QCOMPARE(prompter.shown(), QList<Prompt>({Question}));
+    QCOMPARE(prompter.shown(), QList<Prompt>({DeleteQuestion}));
     QCOMPARE(db.count(Archive), 1);
     QCOMPARE(boxTexts(&screen, EntryBoxes), QStringList(12, QString()));
     QVERIFY(control<QPushButton>(&screen, "Command2")->isEnabled());
@@ -376,7 +365,7 @@ void TestArchive::deleteActsOnTheClickedRow_data()
     QTest::addColumn<QStringList>("remaining");
 
     // Grid order: 2004001 张三, 2004001 张四, 2004002 李四.
-    const QString question = Question.text;
+    const QString question = DeleteQuestion.text;
     QTest::newRow("second of one number") << 1 << QString() << question << QStringList{"2004001|张三", "2004002|李四"};
     QTest::newRow("first of one number") << 0 << QString() << question << QStringList{"2004001|张四", "2004002|李四"};
     QTest::newRow("several, none clicked") << -1 << "2004001" << "有多条记录符合条件，请先在表格中选择要操作的记录！"

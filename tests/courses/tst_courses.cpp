@@ -41,8 +41,6 @@ const QString Warning = QStringLiteral("警告");
 const QStringList Boxes{"Text1", "Text2", "Text4", "Text5", "Text6", "Text7", "Text8", "Combo1", "Combo2"};
 const QStringList Empty(9, QString());
 
-const Prompt DeleteQuestion{QStringLiteral("您确定要删除吗？"), "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes};
-const Prompt ModifyQuestion{QStringLiteral("您确定要修改吗？"), "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes};
 
 // A course row in stored field order; the semester as ISO text.
 QStringList course(const QString &major, const QString &name, const QString &semester = "2004-09-01",
@@ -97,15 +95,6 @@ QStringList storedCourses(const TestDb &db)
     for (const QStringList &row : db.rows(Stored))
         keys << row.at(0) + '/' + row.at(3);
     return keys;
-}
-
-// Chooses the date mode, fills the range boxes (field, first y/m/d, last y/m/d), presses "查询".
-void runRange(QWidget *screen, const QStringList &range)
-{
-    press(screen, "Option4");
-    for (int i = 0; i < range.size(); ++i)
-        type(screen, QStringLiteral("Combo%1").arg(5 + i), range.at(i));
-    press(screen, "Command1");
 }
 
 // The screen a query screen handed over to, opened and shown.

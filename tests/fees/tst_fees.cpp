@@ -39,8 +39,6 @@ const QStringList Boxes{"Text1", "Text2", "Text3", "Text4", "Text7", "Text8", "T
 const QStringList NoTexts(7, QString());
 const QDate Initial(2004, 5, 11);
 
-const Prompt Question{QStringLiteral("您确定要删除吗？"), "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes};
-const Prompt ModifyQuestion{QStringLiteral("您确定要修改吗？"), "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes};
 
 // A payment in stored field order; the dates as ISO text.
 QStringList payment(const QString &grade, const QString &number, const QString &name,
@@ -407,7 +405,7 @@ void TestFees::deleteActsOnTheClickedPayment_data()
     QTest::addColumn<QString>("prompt");
     QTest::addColumn<QStringList>("remaining"); // stored order
 
-    const QString question = Question.text;
+    const QString question = DeleteQuestion.text;
     const QStringList all{"2005|2005001", "2004|2004001", "2004|2004002", "2004|2004003"};
     QTest::newRow("second of three in a grade") << 1 << QString() << Answer::Yes << question
                                                 << QStringList{"2005|2005001", "2004|2004001", "2004|2004003"};
@@ -449,9 +447,9 @@ void TestFees::deleteActsOnTheClickedPayment()
     QCOMPARE(prompter.texts(), QStringList{prompt});
     QCOMPARE(storedKeys(db), remaining);
     QCOMPARE(shownRows(gridOf(&screen)).size(), remaining.size());
-    if (prompt == Question.text) {
+    if (prompt == DeleteQuestion.text) {
         // Whatever the answer: the list afresh, the boxes empty, "删除" still enabled.
-        QCOMPARE(prompter.last(), Question);
+        QCOMPARE(prompter.last(), DeleteQuestion);
         QCOMPARE(boxTexts(&screen), NoTexts);
         QVERIFY(control<QPushButton>(&screen, "Command2")->isEnabled());
     } else {

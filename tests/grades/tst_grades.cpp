@@ -127,17 +127,6 @@ void runConditions(QWidget *screen, const QStringList &rows)
     press(screen, "Command1");
 }
 
-// Fills the range boxes (field, first y/m/d, last y/m/d) and presses "查询".
-void runRange(QWidget *screen, const QStringList &range)
-{
-    press(screen, "Option4");
-    for (int i = 0; i < range.size(); ++i)
-        type(screen, QStringLiteral("Combo%1").arg(5 + i), range.at(i));
-    press(screen, "Command1");
-}
-
-const Prompt DeleteQuestion{QStringLiteral("您确定要删除吗？"), "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes};
-const Prompt ModifyQuestion{QStringLiteral("您确定要修改吗？"), "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes};
 
 } // namespace
 

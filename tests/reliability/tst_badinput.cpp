@@ -127,21 +127,19 @@ std::function<QDialog *()> make()
 
 const QString FieldUnknown = QStringLiteral("查询类别不存在，请重新选择！");
 const QString InvalidDate = QStringLiteral("请输入有效的日期！");
-const QString DeleteQuestion = QStringLiteral("您确定要删除吗？");
-const QString ModifyQuestion = QStringLiteral("您确定要修改吗？");
 const QString Added = QStringLiteral("添加成功!");
 
 // An entry screen: "增加" stores fresh rows, "删除" asks about the clicked row (answered No).
 QList<Action> entryActions(const QStringList &required, const QString &addBlank, const QString &deleteBlank)
 {
     return {{"Command1", Kind::Add, required, addBlank, {}, Added},
-            {"Command2", Kind::ChosenRow, required, deleteBlank, {{"Text1", ""}}, DeleteQuestion}};
+            {"Command2", Kind::ChosenRow, required, deleteBlank, {{"Text1", ""}}, DeleteQuestion.text}};
 }
 
 // A modification screen: "修改" rewrites the clicked row (answered Yes); its key is never changed.
 QList<Action> modifyActions(const QStringList &required, const QString &blank)
 {
-    return {{"Command1", Kind::ChosenRow, required, blank, {{"Text1", "没有找到要修改的记录！"}}, ModifyQuestion}};
+    return {{"Command1", Kind::ChosenRow, required, blank, {{"Text1", "没有找到要修改的记录！"}}, ModifyQuestion.text}};
 }
 
 // A query screen's "查询": a field box must name a field; the date range must be one.
@@ -548,8 +546,8 @@ void TestBadInput::everyBoxTakesBadInput()
     TestDb db;
     const Seeds seeds = seedTables(db);
     FakePrompter prompter;
-    prompter.answerAlways(DeleteQuestion, ui::Answer::No);
-    prompter.answerAlways(ModifyQuestion, ui::Answer::Yes);
+    prompter.answerAlways(DeleteQuestion.text, ui::Answer::No);
+    prompter.answerAlways(ModifyQuestion.text, ui::Answer::Yes);
     FakeViewer viewer;
     m_prompter = &prompter;
     m_viewer = &viewer;

@@ -31,5 +31,11 @@ private:
     QList<ui::Prompt> m_shown;
 };
 
+// The questions before a row is deleted or modified.
+inline const ui::Prompt DeleteQuestion{QStringLiteral("您确定要删除吗？"), QStringLiteral("提示"), ui::Buttons::YesNo,
+                                      ui::Icon::None, ui::Answer::Yes};
+inline const ui::Prompt ModifyQuestion{QStringLiteral("您确定要修改吗？"), QStringLiteral("提示"), ui::Buttons::YesNo,
+                                      ui::Icon::None, ui::Answer::Yes};
+
 // Readable prompts in QCOMPARE failures.
 char *toString(const ui::Prompt &prompt);

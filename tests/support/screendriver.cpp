@@ -120,6 +120,14 @@ void press(const QWidget *screen, const QString &name)
         QTest::mouseClick(button, Qt::LeftButton);
 }
 
+void runRange(QWidget *screen, const QStringList &range)
+{
+    press(screen, "Option4");
+    for (int i = 0; i < range.size(); ++i)
+        type(screen, QStringLiteral("Combo%1").arg(5 + i), range.at(i));
+    press(screen, "Command1");
+}
+
 void showActive(QWidget &screen)
 {
     screen.show();

@@ -47,6 +47,9 @@ void typeInto(const QWidget *screen, const QStringList &boxes, const QStringList
 QStringList boxTexts(const QWidget *screen, const QStringList &boxes);
 // Clicks a button, option button or check box.
 void press(const QWidget *screen, const QString &name);
+// On a query screen: chooses the date-range mode, fills its boxes (field, first y/m/d,
+// last y/m/d) and presses "查询".
+void runRange(QWidget *screen, const QStringList &range);
 
 // Shows `screen` and waits until it is the active window.
 void showActive(QWidget &screen);
