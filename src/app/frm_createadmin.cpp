@@ -78,7 +78,12 @@ void Frm_CreateAdmin::create()
         return;
     }
     try {
-        accounts::add(name, plain, accounts::AdminRole);
+        // Another PC on the same server may have made this account a moment ago.
+        if (!accounts::add(name, plain, accounts::AdminRole)) {
+            ui::tell(QStringLiteral("该用户名已经存在，请使用其他用户名！"), WarningTitle);
+            m_ui->Text1->setFocus();
+            return;
+        }
     } catch (const DbError &error) {
         ui::reportDbError(error);
         return;

@@ -54,19 +54,18 @@ void Frm_AddDangA::addStudent()
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("学生档案资料不能为空,请填写！")))
         return;
     try {
-        // A record is its number and name; the test trims, the stored values do not.
-        if (entry::exists(schema::Archive, {{Number, m_boxes.text(Number).trimmed()},
-                                            {Name, m_boxes.text(Name).trimmed()}})) {
-            ui::tell(QStringLiteral("该学生档案已经存在，请重新输入！"));
-            m_ui->Text1->setFocus();
-            return;
-        }
         db::FieldValues row = m_boxes.values({Number, Name, Grade, Major, Sex});
         row.append({Birth, dialect::dateValue(m_ui->DTPicker2->date())});
         row.append(m_boxes.values({Nation, Origin, Politics, Address, Postcode, Phone}));
         row.append({Enrolled, dialect::dateValue(m_ui->DTPicker3->date())});
         row.append({Remark, entry::storedRemark(m_boxes.text(Remark))});
-        entry::append(schema::Archive, row);
+        // A record is its number and name; the test trims, the stored values do not.
+        if (!entry::appendNew(schema::Archive,
+                              {{Number, m_boxes.text(Number).trimmed()}, {Name, m_boxes.text(Name).trimmed()}}, row)) {
+            ui::tell(QStringLiteral("该学生档案已经存在，请重新输入！"));
+            m_ui->Text1->setFocus();
+            return;
+        }
     } catch (const DbError &error) {
         ui::reportDbError(error);
         return;

@@ -45,16 +45,15 @@ void Frm_AddClass::addClass()
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("班级资料不能为空,请填写完整！")))
         return;
     try {
+        db::FieldValues row = m_boxes.values({Grade, Major, Size, Counsellor});
+        row.append({Remark, entry::storedRemark(m_boxes.text(Remark))});
         // A class is its grade and major; the test trims, the stored values do not.
-        if (entry::exists(schema::Classes, {{Grade, m_boxes.text(Grade).trimmed()},
-                                            {Major, m_boxes.text(Major).trimmed()}})) {
+        if (!entry::appendNew(schema::Classes,
+                              {{Grade, m_boxes.text(Grade).trimmed()}, {Major, m_boxes.text(Major).trimmed()}}, row)) {
             ui::tell(QStringLiteral("该班级已经存在，请重新输入！"));
             m_ui->Text1->setFocus();
             return;
         }
-        db::FieldValues row = m_boxes.values({Grade, Major, Size, Counsellor});
-        row.append({Remark, entry::storedRemark(m_boxes.text(Remark))});
-        entry::append(schema::Classes, row);
     } catch (const DbError &error) {
         ui::reportDbError(error);
         return;

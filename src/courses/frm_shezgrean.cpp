@@ -53,19 +53,20 @@ void Frm_SheZGrean::addCourse()
     if (!requireFilled(QStringLiteral("基本课程设置资料不能为空,请填写完整！")))
         return;
     try {
+        db::FieldValues row = m_boxes.values({Major, Grade});
+        row.append({Semester, dialect::dateValue(m_ui->DTPicker1->date())});
+        row.append(m_boxes.values({Name, Textbook, Teacher, Hours, Room, Kind, ExamKind}));
         // A course is its major, grade and name, whatever the semester; the test trims,
         // the stored values do not.
-        if (entry::exists(schema::Courses, {{Major, m_boxes.text(Major).trimmed()},
-                                            {Grade, m_boxes.text(Grade).trimmed()},
-                                            {Name, m_boxes.text(Name).trimmed()}})) {
+        if (!entry::appendNew(schema::Courses,
+                              {{Major, m_boxes.text(Major).trimmed()},
+                               {Grade, m_boxes.text(Grade).trimmed()},
+                               {Name, m_boxes.text(Name).trimmed()}},
+                              row)) {
             ui::tell(QStringLiteral("该课程已经存在，请重新输入！"));
             m_ui->Text1->setFocus();
             return;
         }
-        db::FieldValues row = m_boxes.values({Major, Grade});
-        row.append({Semester, dialect::dateValue(m_ui->DTPicker1->date())});
-        row.append(m_boxes.values({Name, Textbook, Teacher, Hours, Room, Kind, ExamKind}));
-        entry::append(schema::Courses, row);
     } catch (const DbError &error) {
         ui::reportDbError(error);
         return;

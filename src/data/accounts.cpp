@@ -23,9 +23,10 @@ std::optional<Account> find(const QString &name)
                     query.value(3).toString()};
 }
 
-qint64 add(const QString &name, const QString &plainPassword, const QString &role)
+std::optional<qint64> add(const QString &name, const QString &plainPassword, const QString &role)
 {
-    return entry::append(schema::Users, {{"用户名", name}, {"密码", password::hash(plainPassword)}, {"身份", role}});
+    return entry::appendNew(schema::Users, {{"用户名", name}},
+                            {{"用户名", name}, {"密码", password::hash(plainPassword)}, {"身份", role}});
 }
 
 bool setPassword(qint64 id, const QString &plainPassword)

@@ -19,8 +19,9 @@ struct Account
 bool any();
 // The first account whose 用户名 equals `name` exactly (bound, so any text is just a name).
 std::optional<Account> find(const QString &name);
-// Stores the hash of `plainPassword`. Returns the new id.
-qint64 add(const QString &name, const QString &plainPassword, const QString &role);
+// Stores the hash of `plainPassword` unless an account of that name exists (tested and
+// stored as one). Returns the new id; nullopt when the name is taken.
+std::optional<qint64> add(const QString &name, const QString &plainPassword, const QString &role);
 // False when the account is gone.
 bool setPassword(qint64 id, const QString &plainPassword);
 // True when the account `id` has the role "管理员" and no other account has it.

@@ -41,7 +41,7 @@ public:
         if (access == ReadOnly)
             m_database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!m_database.open())
-            throw DbError(db::errorText(m_database.lastError()));
+            throw DbError(db::errorText(m_database.lastError(), db::Engine::File));
     }
     ~OtherFile()
     {
@@ -58,11 +58,11 @@ public:
         QSqlQuery query(m_database);
         query.setForwardOnly(true);
         if (!query.prepare(statement.sql))
-            throw DbError(db::errorText(query.lastError()));
+            throw DbError(db::errorText(query.lastError(), db::Engine::File));
         for (const QVariant &bound : statement.values)
             query.addBindValue(bound);
         if (!query.exec())
-            throw DbError(db::errorText(query.lastError()));
+            throw DbError(db::errorText(query.lastError(), db::Engine::File));
         return query.next() ? query.value(0) : QVariant();
     }
 
@@ -193,7 +193,7 @@ void copyPages(const QString &target)
     const QString text = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QString();
     sqlite3_close(copy);
     if (rc != SQLITE_OK)
-        throw DbError(db::errorText(QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc))));
+        throw DbError(db::errorText(QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc)), db::Engine::File));;
 }
 
 } // namespace

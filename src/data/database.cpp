@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,40 +20,42 @@ namespace {
 
 const QString ConnectionName = QStringLiteral("morvane");
 
-int pragma(const QString &name)
+std::optional<server::Address> openAddress;
+
+// Decides from the database's mark and version whether it may be used, before anything
+// is written to it: a refused database is left exactly as it was.
+void accept(const QString &shown, const QString &kind)
 {
-    QSqlQuery query = run(Statement(QStringLiteral("PRAGMA %1").arg(name)));
-    return query.next() ? query.value(0).toInt() : 0;
+    const schema::Mark mark = schema::readMark(connection());
+    if (mark.application == 0 && !mark.empty && !mark.earlierBuild)
+        throw DbError(QStringLiteral("%1 不是本程序的%2，程序没有改动它。").arg(shown, kind));
+    if (mark.application != 0 && mark.application != schema::ApplicationId)
+        throw DbError(QStringLiteral("%1 是其他程序的%2，程序没有改动它。").arg(shown, kind));
+    if (mark.version > schema::latestVersion())
+        throw DbError(QStringLiteral("%1 由更新版本的程序创建，请使用新版本的程序打开。").arg(shown));
 }
 
-// A file that holds tables but no mark of ours: a file this program made before it marked
-// its files (its six tables, version 1) is ours; anything else belongs to another program.
-bool madeByAnEarlierBuild()
+// Opens the configured connection, checks the database and brings it up to date; on any
+// failure the connection is gone again.
+void finishOpening(const QString &shown, const QString &kind)
 {
-    if (pragma(QStringLiteral("user_version")) != 1)
-        return false;
-    for (const schema::Table &table : schema::tables()) {
-        QStringList columns;
-        for (const QSqlRecord &row : records(Statement(QStringLiteral("PRAGMA table_info(%1)").arg(table.name))))
-            columns << row.value(1).toString();
-        if (columns != QStringList{schema::IdField} + table.fields)
-            return false;
+    {
+        QSqlDatabase database = connection();
+        if (!database.open()) {
+            const QString text = errorText(database.lastError(), engineOf(database));
+            database = QSqlDatabase();
+            close();
+            throw DbError(text);
+        }
     }
-    return true;
-}
-
-// Decides from the file's mark and version whether it may be used, before anything is
-// written to it: a refused file is left exactly as it was.
-void acceptFile(const QString &path)
-{
-    const qint32 mark = pragma(QStringLiteral("application_id"));
-    const bool empty = records(Statement(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"))).isEmpty();
-    if (mark == 0 && !empty && !madeByAnEarlierBuild())
-        throw DbError(QStringLiteral("%1 不是本程序的数据库文件，程序没有改动它。").arg(QDir::toNativeSeparators(path)));
-    if (mark != 0 && mark != schema::ApplicationId)
-        throw DbError(QStringLiteral("%1 是其他程序的数据库文件，程序没有改动它。").arg(QDir::toNativeSeparators(path)));
-    if (pragma(QStringLiteral("user_version")) > schema::latestVersion())
-        throw DbError(QStringLiteral("%1 由更新版本的程序创建，请使用新版本的程序打开。").arg(QDir::toNativeSeparators(path)));
+    try {
+        accept(shown, kind);
+        schema::prepareConnection(connection());
+        schema::migrate(connection());
+    } catch (const DbError &) {
+        close();
+        throw;
+    }
 }
 
 } // namespace
@@ -83,37 +86,46 @@ void open(const QString &path)
         database.setDatabaseName(file.absoluteFilePath());
         // Wait a little for another program's lock before reporting the file as locked.
         database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-        if (!database.open()) {
-            const QString text = errorText(database.lastError());
-            database = QSqlDatabase();
-            close();
-            throw DbError(text);
+    }
+    finishOpening(QDir::toNativeSeparators(file.absoluteFilePath()), QStringLiteral("数据库文件"));
+}
+
+void openServer(const server::Address &address, const QString &password)
+{
+    close();
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), ConnectionName);
+        if (database.isValid()) {
+            database.setHostName(address.host);
+            if (!address.port.isEmpty())
+                database.setPort(address.port.toInt());
+            database.setDatabaseName(address.name);
+            database.setUserName(address.user);
+            database.setPassword(password);
+            QString options = address.options;
+            // A server that does not answer is told within seconds.
+            if (!options.contains(QLatin1String("connect_timeout")))
+                options = (options + QStringLiteral(" connect_timeout=5")).trimmed();
+            database.setConnectOptions(options);
         }
     }
-    try {
-        acceptFile(file.absoluteFilePath());
-        // Readers never block the writer (an open grid, a backup), and a commit is one
-        // append to the log. Best effort: a read-only file keeps its journal.
-        QSqlQuery(connection()).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        schema::migrate(schemaVersion());
-        // Also a file made before files were marked.
-        if (pragma(QStringLiteral("application_id")) != schema::ApplicationId)
-            execute(Statement(QStringLiteral("PRAGMA application_id = %1").arg(schema::ApplicationId)));
-    } catch (const DbError &) {
+    if (!connection().isValid()) {
         close();
-        throw;
+        throw DbError(QStringLiteral("本机缺少 PostgreSQL 数据库驱动（Debian 软件包 libqt6sql6-psql）。"));
     }
+    finishOpening(server::describe(address), QStringLiteral("数据库"));
+    openAddress = address;
 }
 
 void close()
 {
+    openAddress.reset();
     if (!QSqlDatabase::contains(ConnectionName))
         return;
     {
         QSqlDatabase database = QSqlDatabase::database(ConnectionName, false);
-        // Everything back into the one file, so that it can be copied alone.
         if (database.isOpen())
-            QSqlQuery(database).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            schema::finishConnection(database);
         database.close();
     }
     QSqlDatabase::removeDatabase(ConnectionName);
@@ -124,9 +136,33 @@ bool isOpen()
     return QSqlDatabase::contains(ConnectionName) && connection().isOpen();
 }
 
+Engine engineOf(const QSqlDatabase &database)
+{
+    return database.driverName() == QLatin1String("QPSQL") ? Engine::Server : Engine::File;
+}
+
+Engine engine()
+{
+    return engineOf(connection());
+}
+
 QString filePath()
 {
-    return connection().databaseName();
+    return engine() == Engine::File ? connection().databaseName() : QString();
+}
+
+std::optional<server::Address> serverAddress()
+{
+    return isOpen() ? openAddress : std::nullopt;
+}
+
+QString description()
+{
+    if (!isOpen())
+        return QStringLiteral("数据库未打开");
+    if (openAddress)
+        return QStringLiteral("数据库：") + server::describe(*openAddress);
+    return QStringLiteral("数据库：") + QDir::toNativeSeparators(filePath());
 }
 
 QSqlDatabase connection()
@@ -136,8 +172,7 @@ QSqlDatabase connection()
 
 int schemaVersion()
 {
-    QSqlQuery query = run(Statement(QStringLiteral("PRAGMA user_version")));
-    return query.next() ? query.value(0).toInt() : 0;
+    return schema::readMark(connection()).version;
 }
 
 } // namespace db

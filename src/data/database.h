@@ -1,10 +1,17 @@
 #pragma once
 
+#include "data/server.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
-// The program's one connection to its database file.
+#include <optional>
+
+// The program's one connection to its database: a file of its own (SQLite) or a database
+// on a PostgreSQL server that several office PCs share.
 namespace db {
+
+enum class Engine { File, Server };
 
 // 信息.db in the user's data folder, used when no --database option is given.
 QString defaultPath();
@@ -12,12 +19,21 @@ QString defaultPath();
 // Throws DbError with the engine's text when the file cannot serve as the database;
 // the connection is then closed again and nothing in the file has changed.
 void open(const QString &path);
+// The same on a server: the database must be empty or the program's own. The password,
+// when the server wants one that ~/.pgpass does not give, is used for this connection only.
+void openServer(const server::Address &address, const QString &password = {});
 void close();
 bool isOpen();
-// The open database file's absolute path.
+Engine engine();
+Engine engineOf(const QSqlDatabase &database);
+// The open database file's absolute path; empty on a server.
 QString filePath();
+// The server's address while one is open.
+std::optional<server::Address> serverAddress();
+// Which database is open, for the status bar.
+QString description();
 QSqlDatabase connection();
-// PRAGMA user_version of the open file.
+// The schema version of the open database.
 int schemaVersion();
 
 } // namespace db

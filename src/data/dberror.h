@@ -14,3 +14,11 @@ public:
 private:
     QString m_text;
 };
+
+// Another connection changed what a serialisable transaction read: the work may simply be
+// done again.
+class DbConflict : public DbError
+{
+public:
+    using DbError::DbError;
+};

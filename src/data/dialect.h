@@ -1,14 +1,29 @@
 #pragma once
 
+#include "data/database.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
 
-// The engine's forms of the few constructs that differ between SQL dialects.
+// The forms of the few constructs that differ between the two engines. Screens build their
+// statements from these and never learn which engine runs.
 namespace dialect {
 
 // "field contains the bound value anywhere"; the value is bound as one '?'.
 QString contains(const QString &field);
+
+// Every row from the bound row number on (counted from 0), after a statement's ORDER BY.
+QString fromRow();
+
+// "field holds a number (digits and a decimal point, blanks around allowed) whose value,
+// read as far as it is a number, is below `limit`". Text such as "优" never is.
+QString numberBelow(const QString &field, int limit);
+
+// Column definitions of the schema: the hidden key, and a text field. Texts compare and
+// sort by their bytes on both engines, so the server gives the same order as a file.
+QString keyColumn(db::Engine engine);
+QString textColumn(const QString &field, db::Engine engine);
 
 // Dates are stored as ISO text (yyyy-MM-dd) so that they sort and compare as dates.
 QVariant dateValue(const QDate &date);

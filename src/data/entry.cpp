@@ -1,5 +1,6 @@
 #include "data/entry.h"
 
+#include "data/dberror.h"
 #include "data/schema.h"
 
 #include <QStringList>
@@ -29,6 +30,25 @@ qint64 append(const QString &table, const db::FieldValues &values)
     const qint64 id = db::insertRow(table, values);
     transaction.commit();
     return id;
+}
+
+std::optional<qint64> appendNew(const QString &table, const db::FieldValues &keys, const db::FieldValues &values)
+{
+    // A conflict means another clerk wrote meanwhile; the next round sees what they wrote.
+    constexpr int Attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db::Transaction transaction(db::Transaction::Serializable);
+            if (exists(table, keys))
+                return std::nullopt;
+            const qint64 id = db::insertRow(table, values);
+            transaction.commit();
+            return id;
+        } catch (const DbConflict &) {
+            if (attempt == Attempts)
+                throw;
+        }
+    }
 }
 
 bool update(const QString &table, qint64 id, const db::FieldValues &values)

@@ -15,6 +15,10 @@ bool exists(const QString &table, const db::FieldValues &keys);
 
 // Each write is one transaction. Field names come from the program. Throw DbError.
 qint64 append(const QString &table, const db::FieldValues &values);
+// Appends `values` unless a row has all `keys` (the duplicate test): test and append are
+// one serialisable transaction, so of two clerks adding the same row at the same moment
+// one succeeds and the other finds the duplicate. nullopt when there is one.
+std::optional<qint64> appendNew(const QString &table, const db::FieldValues &keys, const db::FieldValues &values);
 // False when the row is gone.
 bool update(const QString &table, qint64 id, const db::FieldValues &values);
 bool remove(const QString &table, qint64 id);

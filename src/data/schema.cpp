@@ -2,8 +2,13 @@
 
 #include "data/database.h"
 #include "data/dberror.h"
+#include "data/dialect.h"
 #include "data/sql.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
 #include <functional>
 
 namespace schema {
@@ -55,53 +60,162 @@ bool isDateField(const QString &field)
 
 namespace {
 
+using db::Engine;
+
 // Version 1: the six tables with their key columns, and indexes on the fields the
 // screens look rows up and sort by.
-void createTables()
+QList<Statement> createTables(Engine engine)
 {
+    QList<Statement> statements;
     for (const Table &t : tables()) {
-        QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")};
+        QStringList columns{dialect::keyColumn(engine)};
         // Every field keeps exactly what was typed (科目分数 too: "90.0" and "优" alike);
         // a statement that needs a score as a number says so itself.
         for (const QString &field : t.fields)
-            columns << field + QStringLiteral(" TEXT");
-        db::execute(Statement(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
-                                  .arg(t.name, columns.join(QStringLiteral(", ")))));
+            columns << dialect::textColumn(field, engine);
+        statements << Statement(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                                    .arg(t.name, columns.join(QStringLiteral(", "))));
     }
     const QList<QPair<QString, QString>> indexes = {
         {Users, "用户名"}, {Classes, "年级"}, {Archive, "学号"},
         {Courses, "专业"}, {Grades, "学号"}, {Fees, "年级"},
     };
-    for (const auto &[table, field] : indexes) {
-        db::execute(Statement(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %1 (%2)")
-                                  .arg(table, field)));
-    }
+    for (const auto &[table, field] : indexes)
+        statements << Statement(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %1 (%2)").arg(table, field));
+    return statements;
 }
 
 // Numbered migrations: entry i brings version i to version i + 1.
-const QList<std::function<void()>> &migrations()
+const QList<std::function<QList<Statement>(Engine)>> &migrations()
 {
-    static const QList<std::function<void()>> steps = {createTables};
+    static const QList<std::function<QList<Statement>(Engine)>> steps = {createTables};
     return steps;
 }
 
+int pragma(const QString &name, const QSqlDatabase &database)
+{
+    QSqlQuery query = db::run(Statement(QStringLiteral("PRAGMA %1").arg(name)), database);
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+// A file that holds tables but no mark of ours: a file this program made before it marked
+// its files (its six tables, version 1) is ours; anything else belongs to another program.
+bool madeByAnEarlierBuild(const QSqlDatabase &database)
+{
+    if (pragma(QStringLiteral("user_version"), database) != 1)
+        return false;
+    for (const Table &table : tables()) {
+        QStringList columns;
+        for (const QSqlRecord &row :
+             db::records(Statement(QStringLiteral("PRAGMA table_info(%1)").arg(table.name)), database))
+            columns << row.value(1).toString();
+        if (columns != QStringList{IdField} + table.fields)
+            return false;
+    }
+    return true;
+}
+
+Mark fileMark(const QSqlDatabase &database)
+{
+    Mark mark;
+    mark.application = pragma(QStringLiteral("application_id"), database);
+    mark.version = pragma(QStringLiteral("user_version"), database);
+    mark.empty = !db::exists(Statement(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1")), database);
+    mark.earlierBuild = mark.application == 0 && !mark.empty && madeByAnEarlierBuild(database);
+    return mark;
+}
+
+// A server database has no header to mark: the program keeps its mark in a table.
+Mark serverMark(const QSqlDatabase &database)
+{
+    Mark mark;
+    const QList<QSqlRecord> names = db::records(
+        Statement(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()")),
+        database);
+    mark.empty = names.isEmpty();
+    const bool marked = std::any_of(names.begin(), names.end(),
+                                    [](const QSqlRecord &row) { return row.value(0).toString() == MetaTable; });
+    if (!marked)
+        return mark;
+    for (const QSqlRecord &row :
+         db::records(Statement(QStringLiteral("SELECT key, value FROM %1").arg(MetaTable)), database)) {
+        if (row.value(0).toString() == QLatin1String("application_id"))
+            mark.application = row.value(1).toInt();
+        else if (row.value(0).toString() == QLatin1String("schema_version"))
+            mark.version = row.value(1).toInt();
+    }
+    return mark;
+}
+
+void writeMark(const QSqlDatabase &database, int version)
+{
+    if (db::engineOf(database) == Engine::File) {
+        db::execute(Statement(QStringLiteral("PRAGMA user_version = %1").arg(version)), database);
+        db::execute(Statement(QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId)), database);
+        return;
+    }
+    db::execute(Statement(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (key TEXT PRIMARY KEY, value TEXT NOT NULL)")
+                              .arg(MetaTable)),
+                database);
+    const QList<QPair<QString, QVariant>> values = {{QStringLiteral("application_id"), QString::number(ApplicationId)},
+                                                    {QStringLiteral("schema_version"), QString::number(version)}};
+    for (const auto &[key, value] : values) {
+        db::execute(Statement(QStringLiteral("INSERT INTO %1 (key, value) VALUES (?, ?) "
+                                             "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
+                                  .arg(MetaTable),
+                              {key, value}),
+                    database);
+    }
+}
+
 } // namespace
+
+Mark readMark(const QSqlDatabase &database)
+{
+    return db::engineOf(database) == Engine::File ? fileMark(database) : serverMark(database);
+}
 
 int latestVersion()
 {
     return int(migrations().size());
 }
 
-void migrate(int fromVersion)
+void migrate(const QSqlDatabase &database)
 {
-    if (fromVersion >= latestVersion())
+    Mark mark = readMark(database);
+    if (mark.version >= latestVersion() && mark.application == ApplicationId)
         return;
-    db::Transaction transaction;
-    for (int v = fromVersion; v < latestVersion(); ++v)
-        migrations().at(v)();
-    db::execute(Statement(QStringLiteral("PRAGMA user_version = %1").arg(latestVersion())));
-    db::execute(Statement(QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId)));
+    const Engine engine = db::engineOf(database);
+    db::Transaction transaction(db::Transaction::Ordinary, database);
+    if (engine == Engine::Server) {
+        // Another PC may be making the same new database: one waits for the other, then
+        // finds it made.
+        db::execute(Statement(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(ApplicationId)), database);
+        mark = readMark(database);
+        if (mark.version >= latestVersion() && mark.application == ApplicationId)
+            return;
+    }
+    for (int v = mark.version; v < latestVersion(); ++v) {
+        for (const Statement &statement : migrations().at(v)(engine))
+            db::execute(statement, database);
+    }
+    writeMark(database, latestVersion());
     transaction.commit();
+}
+
+void prepareConnection(const QSqlDatabase &database)
+{
+    // Readers never block the writer (an open grid, a backup), and a commit is one append
+    // to the log. Best effort: a read-only file keeps its journal.
+    if (db::engineOf(database) == Engine::File)
+        QSqlQuery(database).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+}
+
+void finishConnection(const QSqlDatabase &database)
+{
+    // Everything back into the one file, so that it can be copied alone.
+    if (db::engineOf(database) == Engine::File)
+        QSqlQuery(database).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 } // namespace schema

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -33,12 +34,29 @@ bool hasField(const QString &table, const QString &field);
 // The fields entered with a date picker; they hold ISO dates (yyyy-MM-dd).
 bool isDateField(const QString &field);
 
-// PRAGMA application_id of the program's files ("Morv").
+// The program's mark on its databases ("Morv"): a file's PRAGMA application_id, a server
+// database's row in the table MetaTable.
 inline constexpr qint32 ApplicationId = 0x4D6F7276;
+inline const QString MetaTable = QStringLiteral("morvane_meta");
 
-// Newest schema version this build writes (PRAGMA user_version).
+// What a database says about itself before the program writes anything to it.
+struct Mark
+{
+    qint32 application = 0; // 0: unmarked
+    int version = 0; // the schema version
+    bool empty = true; // no tables at all
+    bool earlierBuild = false; // unmarked, but the six tables of version 1 that early builds made
+};
+Mark readMark(const QSqlDatabase &database);
+
+// Newest schema version this build writes.
 int latestVersion();
-// Brings an open database from `fromVersion` to latestVersion(). Throws DbError.
-void migrate(int fromVersion);
+// Brings the database on `database` to latestVersion() and marks it, in one transaction.
+// Several PCs opening one new server database at once create it once. Throws DbError.
+void migrate(const QSqlDatabase &database);
+
+// What the engine wants once a connection is open, and before it is closed.
+void prepareConnection(const QSqlDatabase &database);
+void finishConnection(const QSqlDatabase &database);
 
 } // namespace schema

@@ -9,13 +9,11 @@
 
 namespace db {
 
-QString errorText(const QSqlError &error)
+namespace {
+
+// The engine's primary result codes a user can do something about, said in Chinese.
+QString fileExplanation(const QString &code)
 {
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.text();
-    // The engine's primary result codes a user can do something about, said in Chinese; the
-    // engine's own text follows for whoever looks after the PC.
     static const QHash<int, QString> explained = {
         {5, QStringLiteral("数据库文件正被其他程序使用，请稍后再试。")},
         {6, QStringLiteral("数据库文件正被其他程序使用，请稍后再试。")},
@@ -27,58 +25,108 @@ QString errorText(const QSqlError &error)
         {26, QStringLiteral("该文件不是数据库文件。")},
     };
     bool numeric = false;
-    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
-    const QString explanation = numeric ? explained.value(code) : QString();
+    const int value = code.toInt(&numeric) & 0xff;
+    return numeric ? explained.value(value) : QString();
+}
+
+// The server's SQLSTATE, by code and then by class.
+QString serverExplanation(const QString &state)
+{
+    static const QHash<QString, QString> explained = {
+        {QStringLiteral("40001"), QStringLiteral("其他用户同时修改了同样的数据，请再试一次。")},
+        {QStringLiteral("40P01"), QStringLiteral("其他用户同时修改了同样的数据，请再试一次。")},
+        {QStringLiteral("55P03"), QStringLiteral("数据正被其他用户使用，请稍后再试。")},
+        {QStringLiteral("57014"), QStringLiteral("数据正被其他用户使用，请稍后再试。")},
+        {QStringLiteral("25006"), QStringLiteral("数据库是只读的，不能保存修改。")},
+        {QStringLiteral("42501"), QStringLiteral("数据库用户没有这项操作的权限。")},
+        {QStringLiteral("53100"), QStringLiteral("数据库服务器的磁盘空间已满，修改没有保存。")},
+        {QStringLiteral("53200"), QStringLiteral("数据库服务器内存不足。")},
+        {QStringLiteral("53300"), QStringLiteral("数据库服务器的连接数已满，请稍后再试。")},
+        {QStringLiteral("57P01"), QStringLiteral("数据库服务器已关闭或正在重新启动。")},
+        {QStringLiteral("57P02"), QStringLiteral("数据库服务器已关闭或正在重新启动。")},
+        {QStringLiteral("57P03"), QStringLiteral("数据库服务器正在启动，请稍后再试。")},
+        {QStringLiteral("3D000"), QStringLiteral("数据库服务器上没有这个数据库。")},
+        {QStringLiteral("28000"), QStringLiteral("数据库服务器没有接受这个用户。")},
+        {QStringLiteral("28P01"), QStringLiteral("数据库服务器没有接受用户名或密码。")},
+    };
+    if (explained.contains(state))
+        return explained.value(state);
+    if (state.startsWith(QLatin1String("08")))
+        return QStringLiteral("与数据库服务器的连接中断。");
+    if (state.startsWith(QLatin1String("XX")))
+        return QStringLiteral("数据库服务器内部出错。");
+    return {};
+}
+
+} // namespace
+
+QString errorText(const QSqlError &error, Engine engine)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text();
+    // What the code means in Chinese; the engine's own text follows for whoever looks after
+    // the PC or the server.
+    QString explanation;
+    if (engine == Engine::File)
+        explanation = fileExplanation(error.nativeErrorCode());
+    else if (!error.nativeErrorCode().isEmpty())
+        explanation = serverExplanation(error.nativeErrorCode());
+    else if (error.type() == QSqlError::ConnectionError)
+        explanation = QStringLiteral("无法连接数据库服务器。");
     return explanation.isEmpty() ? text : explanation + QStringLiteral("（") + text + QStringLiteral("）");
 }
 
 namespace {
 
-[[noreturn]] void fail(const QSqlError &error)
+[[noreturn]] void fail(const QSqlError &error, const QSqlDatabase &database)
 {
-    throw DbError(errorText(error));
+    const Engine engine = engineOf(database);
+    const QString state = error.nativeErrorCode();
+    if (engine == Engine::Server && (state == QLatin1String("40001") || state == QLatin1String("40P01")))
+        throw DbConflict(errorText(error, engine));
+    throw DbError(errorText(error, engine));
 }
 
 } // namespace
 
-QSqlQuery run(const Statement &statement)
+QSqlQuery run(const Statement &statement, const QSqlDatabase &database)
 {
-    QSqlDatabase database = connection();
     if (!database.isOpen())
         throw DbError(QStringLiteral("数据库未打开"));
     QSqlQuery query(database);
     query.setForwardOnly(true);
     if (!query.prepare(statement.sql))
-        fail(query.lastError());
+        fail(query.lastError(), database);
     for (const QVariant &value : statement.values)
         query.addBindValue(value);
     if (!query.exec())
-        fail(query.lastError());
+        fail(query.lastError(), database);
     return query;
 }
 
-int execute(const Statement &statement)
+int execute(const Statement &statement, const QSqlDatabase &database)
 {
-    return run(statement).numRowsAffected();
+    return run(statement, database).numRowsAffected();
 }
 
-bool exists(const Statement &statement)
+bool exists(const Statement &statement, const QSqlDatabase &database)
 {
-    return run(statement).next();
+    return run(statement, database).next();
 }
 
-QList<QSqlRecord> records(const Statement &statement)
+QList<QSqlRecord> records(const Statement &statement, const QSqlDatabase &database)
 {
-    QSqlQuery query = run(statement);
+    QSqlQuery query = run(statement, database);
     QList<QSqlRecord> rows;
     while (query.next())
         rows << query.record();
     if (query.lastError().isValid())
-        fail(query.lastError());
+        fail(query.lastError(), database);
     return rows;
 }
 
-qint64 insertRow(const QString &table, const FieldValues &values)
+qint64 insertRow(const QString &table, const FieldValues &values, const QSqlDatabase &database)
 {
     QStringList names;
     QStringList marks;
@@ -90,7 +138,11 @@ qint64 insertRow(const QString &table, const FieldValues &values)
     }
     statement.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                         .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    return run(statement).lastInsertId().toLongLong();
+    if (engineOf(database) == Engine::File)
+        return run(statement, database).lastInsertId().toLongLong();
+    statement.sql += QStringLiteral(" RETURNING id");
+    QSqlQuery query = run(statement, database);
+    return query.next() ? query.value(0).toLongLong() : 0;
 }
 
 int updateRow(const QString &table, qint64 id, const FieldValues &values)
@@ -111,27 +163,32 @@ int deleteRow(const QString &table, qint64 id)
     return execute(Statement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id}));
 }
 
-Transaction::Transaction()
+Transaction::Transaction(Isolation isolation, const QSqlDatabase &database) : m_database(database)
 {
-    QSqlDatabase database = connection();
-    if (!database.transaction())
-        fail(database.lastError());
+    if (isolation == Ordinary) {
+        if (!m_database.transaction())
+            fail(m_database.lastError(), m_database);
+        return;
+    }
+    QSqlQuery begin(m_database);
+    if (!begin.exec(engineOf(m_database) == Engine::File ? QStringLiteral("BEGIN IMMEDIATE")
+                                                         : QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")))
+        fail(begin.lastError(), m_database);
 }
 
 Transaction::~Transaction()
 {
     if (m_open)
-        connection().rollback();
+        m_database.rollback();
 }
 
 void Transaction::commit()
 {
-    QSqlDatabase database = connection();
-    if (!database.commit()) {
-        const QSqlError error = database.lastError();
-        database.rollback();
+    if (!m_database.commit()) {
+        const QSqlError error = m_database.lastError();
+        m_database.rollback();
         m_open = false;
-        fail(error);
+        fail(error, m_database);
     }
     m_open = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/database.h"
 #include "data/statement.h"
 
 #include <QList>
@@ -8,40 +9,50 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
-// Running statements on the program's connection. Every function throws DbError with
-// the engine's text when the engine refuses; none shows anything to the user.
+// Running statements on the program's connection (or another one given). Every function
+// throws DbError with the engine's text when the engine refuses; none shows anything to
+// the user.
 namespace db {
 
 using FieldValues = QList<QPair<QString, QVariant>>;
 
 // The engine's error as the user reads it: what it means in Chinese where the engine's
 // code says, followed by the engine's own text.
-QString errorText(const QSqlError &error);
+QString errorText(const QSqlError &error, Engine engine = db::engine());
 
-QSqlQuery run(const Statement &statement);
-int execute(const Statement &statement); // rows affected
-bool exists(const Statement &statement);
+QSqlQuery run(const Statement &statement, const QSqlDatabase &database = connection());
+int execute(const Statement &statement, const QSqlDatabase &database = connection()); // rows affected
+bool exists(const Statement &statement, const QSqlDatabase &database = connection());
 // All rows of a statement, as records (field names and values).
-QList<QSqlRecord> records(const Statement &statement);
+QList<QSqlRecord> records(const Statement &statement, const QSqlDatabase &database = connection());
 
 // Appends one row; field names come from the program, never from input. Returns the id.
-qint64 insertRow(const QString &table, const FieldValues &values);
+qint64 insertRow(const QString &table, const FieldValues &values, const QSqlDatabase &database = connection());
 // Rewrites fields of the row with this id; returns rows affected (0 or 1).
 int updateRow(const QString &table, qint64 id, const FieldValues &values);
 int deleteRow(const QString &table, qint64 id);
 
 // Rolls back on destruction unless commit() was called, so an early return or an
-// exception leaves the file as it was.
+// exception leaves the database as it was.
 class Transaction
 {
 public:
-    Transaction();
+    enum Isolation {
+        Ordinary,
+        // Nothing another connection commits meanwhile can change what the transaction
+        // read: a test and the write that depends on it act as one. On a server a
+        // conflict ends it with Conflict (try again); a file is locked for writing from
+        // the start instead.
+        Serializable,
+    };
+    explicit Transaction(Isolation isolation = Ordinary, const QSqlDatabase &database = connection());
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     void commit();
 
 private:
+    QSqlDatabase m_database;
     bool m_open = true;
 };
 

@@ -111,7 +111,7 @@ CellKind kindOf(const QString &field)
 
 qint64 countRows(const Statement &statement)
 {
-    QSqlQuery query = db::run(Statement(QStringLiteral("select count(*) from (%1)").arg(statement.sql), statement.values));
+    QSqlQuery query = db::run(Statement(QStringLiteral("select count(*) from (%1) AS counted").arg(statement.sql), statement.values));
     return query.next() ? query.value(0).toLongLong() : 0;
 }
 

@@ -45,18 +45,17 @@ void Frm_AddStruJF::addPayment()
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("交费资料不能为空,请填写完整！")))
         return;
     try {
-        // A payment is its grade and student number; the test trims, the stored values do not.
-        if (entry::exists(schema::Fees, {{Grade, m_boxes.text(Grade).trimmed()},
-                                         {Number, m_boxes.text(Number).trimmed()}})) {
-            ui::tell(QStringLiteral("该生已经交费，请重新输入！"));
-            m_ui->Text1->setFocus();
-            return;
-        }
         // The amounts are stored as typed; none is derived from the others.
         db::FieldValues row = m_boxes.values({Grade, Number, Name, Major});
         row.append(m_dates.values({Semester, Date}));
         row.append(m_boxes.values({Due, Paid, Owed}));
-        entry::append(schema::Fees, row);
+        // A payment is its grade and student number; the test trims, the stored values do not.
+        if (!entry::appendNew(schema::Fees,
+                              {{Grade, m_boxes.text(Grade).trimmed()}, {Number, m_boxes.text(Number).trimmed()}}, row)) {
+            ui::tell(QStringLiteral("该生已经交费，请重新输入！"));
+            m_ui->Text1->setFocus();
+            return;
+        }
     } catch (const DbError &error) {
         ui::reportDbError(error);
         return;

@@ -49,16 +49,15 @@ void Frm_AddChengJ::addGrade()
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("成绩资料不能为空,请填写！")))
         return;
     try {
-        if (numberTaken(m_boxes.text(Number))) {
-            ui::tell(QStringLiteral("该学生成绩已经存在，请重新输入！"));
-            m_ui->Text1->setFocus();
-            return;
-        }
         db::FieldValues row = m_boxes.values({Number, Name, Grade, Major});
         row.append({Term, dialect::dateValue(m_ui->DTPicker1->date())});
         row.append({ExamDate, dialect::dateValue(m_ui->DTPicker2->date())});
         row.append(m_boxes.values({Subject, Room, CourseKind, Score}));
-        entry::append(schema::Grades, row);
+        if (!appendUnlessTaken(m_boxes.text(Number), row)) {
+            ui::tell(QStringLiteral("该学生成绩已经存在，请重新输入！"));
+            m_ui->Text1->setFocus();
+            return;
+        }
     } catch (const DbError &error) {
         ui::reportDbError(error);
         return;

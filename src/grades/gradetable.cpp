@@ -50,4 +50,9 @@ bool numberTaken(const QString &number)
     return entry::exists(schema::Grades, {{Number, number}});
 }
 
+bool appendUnlessTaken(const QString &number, const db::FieldValues &row)
+{
+    return entry::appendNew(schema::Grades, {{Number, number}}, row).has_value();
+}
+
 } // namespace grades

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/statement.h"
+#include "data/sql.h"
 
 #include <QList>
 #include <QString>
@@ -38,5 +38,7 @@ QStringList courseKinds();
 // Any row of a student number, grade or violation, as typed: one row per student.
 // Throws DbError.
 bool numberTaken(const QString &number);
+// Appends `row` unless the number is taken (one test-and-append); false when it was.
+bool appendUnlessTaken(const QString &number, const db::FieldValues &row);
 
 } // namespace grades

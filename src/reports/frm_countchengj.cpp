@@ -1,6 +1,7 @@
 #include "reports/frm_countchengj.h"
 
 #include "ui_frm_countchengj.h"
+#include "data/dialect.h"
 #include "reports/dat_main.h"
 #include "reports/printedreports.h"
 #include "reports/statistics.h"
@@ -8,10 +9,12 @@
 namespace {
 const QString SelectPiece = QStringLiteral("SELECT * FROM 成绩表 ");
 const QString BaseCondition = QStringLiteral("WHERE 学号=学号 AND 姓名=姓名 ");
-// A score made of digits (and a decimal point) whose value is below 60, however the file
-// stores it: violation rows (no score) and text scores such as "优" are never failing.
-const QString FailingPiece = QStringLiteral(
-    "and trim(科目分数) GLOB '[0-9]*' and trim(科目分数) NOT GLOB '*[^0-9.]*' and CAST(科目分数 AS REAL)<60");
+// A score made of digits (and a decimal point) whose value is below 60: violation rows (no
+// score) and text scores such as "优" are never failing.
+QString failingPiece()
+{
+    return QStringLiteral("and ") + dialect::numberBelow(QStringLiteral("科目分数"), 60);
+}
 } // namespace
 
 Frm_CountChengJ::Frm_CountChengJ(QWidget *parent)
@@ -31,6 +34,6 @@ Statement Frm_CountChengJ::selection() const
     appendTicked(statement, m_ui->Check1, QStringLiteral("and 学号=? "), {m_ui->Text1->text()});
     appendTicked(statement, m_ui->Check2, QStringLiteral("and 姓名=? "), {m_ui->Text2->text()});
     appendTicked(statement, m_ui->Check3, QStringLiteral("and 考试科目=? "), {m_ui->Text3->text()});
-    appendTicked(statement, m_ui->Check4, FailingPiece);
+    appendTicked(statement, m_ui->Check4, failingPiece());
     return statement;
 }

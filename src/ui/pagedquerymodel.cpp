@@ -246,7 +246,7 @@ PagedQueryModel::Rows PagedQueryModel::readRows(QSqlQuery &cursor, int count, QS
 QSqlQuery PagedQueryModel::openAt(int firstRow) const
 {
     Statement at = m_statement;
-    at.append(QStringLiteral(" LIMIT -1 OFFSET ?"), {firstRow});
+    at.append(dialect::fromRow(), {firstRow});
     return db::run(at);
 }
 

@@ -57,7 +57,11 @@ void Frm_AddUser::registerAccount()
         }
         // Name and password go in trimmed, as the login and change-password compare them;
         // the role as typed, as the login compares it.
-        accounts::add(name, plain, role);
+        if (!accounts::add(name, plain, role)) {
+            m_ui->Text1->setFocus();
+            ui::tell(QStringLiteral("该用户名已经存在，请使用其他用户名！"), WarningTitle);
+            return;
+        }
     } catch (const DbError &error) {
         ui::reportDbError(error);
         return;

@@ -2,6 +2,8 @@
 
 #include "data/accounts.h"
 #include "data/database.h"
+#include "data/password.h"
+#include "data/schema.h"
 
 #include <QSqlRecord>
 
@@ -22,7 +24,8 @@ qint64 TestDb::insert(const QString &table, const db::FieldValues &values)
 
 qint64 TestDb::addAccount(const QString &name, const QString &plainPassword, const QString &role)
 {
-    return accounts::add(name, plainPassword, role);
+    // Straight in, as an older file may hold two accounts of one name.
+    return db::insertRow(schema::Users, {{"用户名", name}, {"密码", password::hash(plainPassword)}, {"身份", role}});
 }
 
 QList<QStringList> TestDb::rows(const QString &sql, const QVariantList &values) const
