@@ -45,7 +45,7 @@ void waiting(Work work)
 
 void backUpDatabase()
 {
-    const QString suggested = QStringLiteral("%1-%2.db").arg(QFileInfo(db::filePath()).completeBaseName(),
+    const QString suggested = QStringLiteral("%1-%2.db").arg(backup::baseName(),
                                                              QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
     const QString path =
         exchange::fileChooser().saveFile(QApplication::activeWindow(), BackupTitle, suggested, Filter, QStringLiteral("db"));

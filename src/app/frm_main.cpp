@@ -3,6 +3,7 @@
 #include "app/artwork.h"
 #include "app/datacommands.h"
 #include "app/screens.h"
+#include "data/database.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
@@ -21,6 +22,7 @@ const QStringList Frm_Main::AdminCommands = {
     "Mun_ShezGrean", "Mun_AddChengJ", "Mun_ChengJWeiG", "Mun_AddJiaoF", "Mun_ClassCount",
     "Mun_DandACount", "Mun_GreanCount", "Mun_ChengJCount", "Mun_JiaoFCount",
     "Mun_ImportDangA", "Mun_ImportChengJ", "Mun_BackUp", "Mun_Restore", "Mun_ImportOld",
+    "Mun_DbSettings",
 };
 
 namespace {
@@ -46,6 +48,7 @@ const MenuEntry MenuTable[] = {
     {1, "Mun_BackUp", "数据备份(&B)…"},
     {1, "Mun_Restore", "数据恢复(&R)…"},
     {1, "Mun_ImportOld", "导入旧数据(&I)…"},
+    {1, "Mun_DbSettings", "数据库设置(&J)…"},
     {1, "Mun_fenLogin", "-"},
     {1, "Mun_UpLogin", "重新登录(&L)", "Ctrl+L"},
     {1, "Mun_fen", "-"},
@@ -101,8 +104,10 @@ Frm_Main::Frm_Main(QWidget *parent) : QMainWindow(parent), m_area(new Background
 
     buildMenus();
     buildStatusBar();
-    resize(twips(10545), twips(8325) + menuBar()->sizeHint().height() + twips(630)
-                              + statusBar()->sizeHint().height());
+    // Wide enough for the status bar's panels, the database's name included: the window's
+    // layout does not ask for that width by itself.
+    resize(std::max(twips(10545), statusBar()->sizeHint().width()),
+           twips(8325) + menuBar()->sizeHint().height() + twips(630) + statusBar()->sizeHint().height());
 }
 
 void Frm_Main::buildMenus()
@@ -157,6 +162,17 @@ void Frm_Main::buildStatusBar()
     m_time = panel(1440, QString());
     m_time->setObjectName(QStringLiteral("Panel3"));
     m_time->setAlignment(Qt::AlignCenter);
+    // Which database is in use: as wide as its name, up to 2.75 inches so the window still
+    // fits a 1024-pixel screen; a longer name loses its middle, the tooltip has it whole.
+    QLabel *panelDb = panel(3960, QString());
+    panelDb->setObjectName(QStringLiteral("PanelDb"));
+    const QString database = db::description();
+    const QFontMetrics metrics(panelDb->font());
+    const int margin = 2 * metrics.averageCharWidth();
+    const int width = std::min(twips(3960), metrics.horizontalAdvance(database) + margin);
+    panelDb->setFixedWidth(width);
+    panelDb->setText(metrics.elidedText(database, Qt::ElideMiddle, width - margin));
+    panelDb->setToolTip(database);
     updateClock();
     auto *timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &Frm_Main::updateClock);

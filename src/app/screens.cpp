@@ -2,6 +2,7 @@
 
 #include "app/datacommands.h"
 #include "app/frm_about.h"
+#include "app/frm_dbsettings.h"
 #include "app/frm_shuoming.h"
 #include "archive/frm_adddanga.h"
 #include "archive/frm_finddanga.h"
@@ -70,6 +71,7 @@ std::function<void()> commandAction(const QString &command)
         {"Mun_LiulanUser", &users::showBrowseScreen},
         {"Mun_BackUp", &backUpDatabase},
         {"Mun_ImportOld", &legacy::importOldFile},
+        {"Mun_DbSettings", opens<Frm_DbSettings>()},
     };
     return actions.value(command);
 }

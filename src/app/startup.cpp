@@ -19,6 +19,8 @@ namespace app {
 
 namespace {
 
+const QString ErrorTitle = QStringLiteral("错误");
+
 // The width of the '&' marks in a caption's mnemonics ("(&W)") in `font`.
 qreal mnemonicMarksWidth(const QString &caption, const QFont &font)
 {
@@ -104,6 +106,63 @@ bool openDatabase(const QString &path)
 {
     try {
         db::open(path);
+        return true;
+    } catch (const DbError &error) {
+        ui::reportDbError(error);
+        return false;
+    }
+}
+
+DbChoice chosenDatabase(const std::optional<QString> &databaseOption, const std::optional<QString> &serverOption)
+{
+    if (databaseOption && serverOption)
+        throw DbError(QStringLiteral("--database 和 --server 不能同时使用。"));
+    DbChoice choice = savedChoice();
+    if (databaseOption) {
+        choice.engine = db::Engine::File;
+        choice.file = *databaseOption;
+    } else if (serverOption) {
+        choice.engine = db::Engine::Server;
+        choice.address = server::parse(*serverOption);
+    }
+    return choice;
+}
+
+bool openStartDatabase(const std::optional<QString> &databaseOption, const std::optional<QString> &serverOption)
+{
+    DbChoice choice;
+    try {
+        choice = chosenDatabase(databaseOption, serverOption);
+    } catch (const DbError &error) {
+        ui::tell(error.text(), ErrorTitle, ui::Icon::Critical);
+        return false;
+    }
+    return choice.engine == db::Engine::Server ? openServerDatabase(choice.address) : openDatabase(choice.file);
+}
+
+bool openServerDatabase(const server::Address &address)
+{
+    // libpq would take the user's name for a missing database name: never the intended one.
+    if (address.name.isEmpty()) {
+        ui::tell(QStringLiteral("数据库服务器的设置中没有数据库名，请在“数据库设置”中填写。"), ErrorTitle, ui::Icon::Critical);
+        return false;
+    }
+    server::Probe probe = server::probe(address);
+    QString password;
+    if (probe.outcome == server::Outcome::NeedsPassword) {
+        const std::optional<QString> typed = ui::askPassword(
+            server::describe(address) + QStringLiteral("\n请输入数据库服务器的密码："), QStringLiteral("数据库服务器"));
+        if (!typed)
+            return false;
+        password = *typed;
+        probe = server::probe(address, password);
+    }
+    if (probe.outcome != server::Outcome::Connected) {
+        ui::tell(probe.message, ErrorTitle, ui::Icon::Critical);
+        return false;
+    }
+    try {
+        db::openServer(address, password);
         return true;
     } catch (const DbError &error) {
         ui::reportDbError(error);

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "app/dbsettings.h"
+#include "data/server.h"
+
 #include <QString>
+
+#include <optional>
 
 class QApplication;
 
@@ -10,6 +15,15 @@ namespace app {
 void installLanguage(QApplication &application);
 // Opens the database file; on failure tells the user why and returns false.
 bool openDatabase(const QString &path);
+// The database to open at start: the command line's --database (a file) or --server (a
+// server's database, libpq's "host=… dbname=…" form) when given, else the saved choice.
+// Throws DbError when --server cannot be read or both options are given.
+DbChoice chosenDatabase(const std::optional<QString> &databaseOption, const std::optional<QString> &serverOption);
+// Opens what chosenDatabase() names; on failure tells the user why and returns false.
+bool openStartDatabase(const std::optional<QString> &databaseOption, const std::optional<QString> &serverOption);
+// Opens the database on a server, asking for the password when the server wants one that
+// ~/.pgpass does not give. On failure tells the user why and returns false.
+bool openServerDatabase(const server::Address &address);
 // While no account exists, asks for the first administrator. False when none was created.
 bool ensureAdministrator();
 

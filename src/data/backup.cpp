@@ -6,6 +6,7 @@
 #include "data/files.h"
 #include "data/schema.h"
 #include "data/sql.h"
+#include "data/transfer.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,8 @@ public:
     }
     OtherFile(const OtherFile &) = delete;
     OtherFile &operator=(const OtherFile &) = delete;
+
+    const QSqlDatabase &database() const { return m_database; }
 
     // The first value the statement gives. Throws DbError.
     QVariant value(const Statement &statement)
@@ -165,9 +168,9 @@ QString stamp(const QDateTime &moment)
     return moment.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
-QString baseName()
+bool onServer()
 {
-    return QFileInfo(db::filePath()).completeBaseName();
+    return db::engine() == db::Engine::Server;
 }
 
 // SQLite's online backup: the open database's pages as one read transaction sees them,
@@ -196,12 +199,59 @@ void copyPages(const QString &target)
         throw DbError(db::errorText(QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc)), db::Engine::File));;
 }
 
+// A server's six tables as one snapshot sees them, written into the empty file `target`
+// as a database file of the program.
+void copyFromServer(const QString &target)
+{
+    OtherFile file(target);
+    schema::migrate(file.database());
+    db::Transaction snapshot(db::Transaction::Snapshot);
+    db::Transaction writing(db::Transaction::Ordinary, file.database());
+    transfer::copyTables(db::connection(), file.database());
+    writing.commit();
+    snapshot.commit();
+}
+
+// The data of before a restore, kept in the backup folder. Returns the file.
+QString copyOfBefore()
+{
+    const QDir dir(folder());
+    if (!files::makePrivateFolder(dir.path()))
+        throw DbError(QStringLiteral("无法创建文件夹 %1").arg(shown(dir.path())));
+    const QString before = dir.filePath(QStringLiteral("%1-恢复前-%2.db").arg(baseName(), stamp(QDateTime::currentDateTime())));
+    writeCopy(before);
+    return before;
+}
+
+// The server's data replaced by the checked file's, in one transaction.
+void restoreOnServer(const QString &source)
+{
+    copyOfBefore();
+    OtherFile file(source, OtherFile::ReadOnly);
+    db::Transaction transaction;
+    const QList<schema::Table> &tables = schema::tables();
+    for (auto table = tables.crbegin(); table != tables.crend(); ++table)
+        db::execute(Statement(QStringLiteral("DELETE FROM %1").arg(table->name)));
+    transfer::copyTables(file.database(), db::connection());
+    transaction.commit();
+}
+
 } // namespace
+
+QString baseName()
+{
+    if (const std::optional<server::Address> address = db::serverAddress())
+        return address->name;
+    return QFileInfo(db::filePath()).completeBaseName();
+}
 
 void writeCopy(const QString &target)
 {
     const std::unique_ptr<QTemporaryFile> copy = fileBeside(target);
-    copyPages(copy->fileName());
+    if (onServer())
+        copyFromServer(copy->fileName());
+    else
+        copyPages(copy->fileName());
     QString problem;
     {
         OtherFile file(copy->fileName());
@@ -221,7 +271,9 @@ QString restoreProblem(const QString &path)
 
 QString folder()
 {
-    return QFileInfo(db::filePath()).absoluteDir().filePath(QStringLiteral("备份"));
+    // A server's copies go to this PC's data folder.
+    const QString beside = onServer() ? db::defaultPath() : db::filePath();
+    return QFileInfo(beside).absoluteDir().filePath(QStringLiteral("备份"));
 }
 
 std::optional<QString> dailyCopy(const QDateTime &now)
@@ -252,6 +304,13 @@ std::optional<QString> dailyCopy(const QDateTime &now)
 
 void restore(const QString &source)
 {
+    if (onServer()) {
+        const QString problem = restoreProblem(source);
+        if (!problem.isEmpty())
+            throw DbError(problem);
+        restoreOnServer(source);
+        return;
+    }
     const QString current = db::filePath();
     const std::unique_ptr<QTemporaryFile> copy = fileBeside(current);
     QString error;
@@ -276,11 +335,7 @@ void restore(const QString &source)
     if (!problem.isEmpty())
         throw DbError(problem);
 
-    const QDir dir(folder());
-    if (!files::makePrivateFolder(dir.path()))
-        throw DbError(QStringLiteral("无法创建文件夹 %1").arg(shown(dir.path())));
-    const QString before = dir.filePath(QStringLiteral("%1-恢复前-%2.db").arg(baseName(), stamp(QDateTime::currentDateTime())));
-    writeCopy(before);
+    const QString before = copyOfBefore();
 
     db::close();
     // Another program still holding the file keeps its log: replacing the file under it

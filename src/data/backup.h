@@ -5,9 +5,10 @@
 
 #include <optional>
 
-// Copies of the open database: on demand, once a day, and back in place of the open file.
-// Every copy is whole or absent: it is written beside its target and renamed over it only
-// once SQLite has checked it, and it is readable by its owner only.
+// Copies of the open database: on demand, once a day, and back in place of the open data.
+// Every copy is a database file of the program, whole or absent: it is written beside its
+// target and renamed over it only once SQLite has checked it, and it is readable by its
+// owner only. A server's copy holds its six tables as one moment saw them.
 namespace backup {
 
 // A consistent copy of the open database at `target`, taken while the program runs.
@@ -18,8 +19,11 @@ void writeCopy(const QString &target);
 // no newer than this build, that passes SQLite's integrity check and has an administrator.
 QString restoreProblem(const QString &path);
 
-// The automatic copies: the folder "备份" beside the database file.
+// The automatic copies: the folder "备份" beside the database file (on a server, in this
+// PC's data folder).
 QString folder();
+// The name copies are called after: the database file's, or the server database's.
+QString baseName();
 // How many automatic copies are kept.
 constexpr int KeptCopies = 14;
 // The copy of the day: written when the folder has none of `now`'s date yet, and the
@@ -27,9 +31,10 @@ constexpr int KeptCopies = 14;
 // Throws DbError.
 std::optional<QString> dailyCopy(const QDateTime &now = QDateTime::currentDateTime());
 
-// Puts `source` in place of the open database: checked, the open file copied to the
-// backup folder first, then replaced in one rename and opened again. Throws DbError when
-// anything fails; the open database is then the one it was.
+// Puts `source` in place of the open database: checked, the open data copied to the
+// backup folder first, then the file replaced in one rename and opened again (on a server,
+// the six tables' rows replaced in one transaction). Throws DbError when anything fails;
+// the open database then holds what it held.
 void restore(const QString &source);
 
 } // namespace backup

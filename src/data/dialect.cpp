@@ -1,5 +1,7 @@
 #include "data/dialect.h"
 
+#include <QRegularExpression>
+
 namespace dialect {
 
 namespace {
@@ -14,6 +16,15 @@ bool onServer()
 QString contains(const QString &field)
 {
     return (onServer() ? QStringLiteral("strpos(%1, ?) <> 0 ") : QStringLiteral("instr(%1, ?) <> 0 ")).arg(field);
+}
+
+Statement ordered(Statement statement)
+{
+    if (!onServer())
+        return statement;
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
+    statement.sql += statement.sql.contains(orderBy) ? QStringLiteral(", id") : QStringLiteral(" ORDER BY id");
+    return statement;
 }
 
 QString fromRow()

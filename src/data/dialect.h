@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/database.h"
+#include "data/statement.h"
 
 #include <QDate>
 #include <QString>
@@ -12,6 +13,11 @@ namespace dialect {
 
 // "field contains the bound value anywhere"; the value is bound as one '?'.
 QString contains(const QString &field);
+
+// The statement (a select of whole rows of one table) with the rows in the order a file
+// gives them: a file reads a table, and ties of an ORDER BY, in the order the rows were
+// added; a server, which promises no order, is asked for that order by the key.
+Statement ordered(Statement statement);
 
 // Every row from the bound row number on (counted from 0), after a statement's ORDER BY.
 QString fromRow();

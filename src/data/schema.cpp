@@ -207,8 +207,13 @@ void prepareConnection(const QSqlDatabase &database)
 {
     // Readers never block the writer (an open grid, a backup), and a commit is one append
     // to the log. Best effort: a read-only file keeps its journal.
-    if (db::engineOf(database) == Engine::File)
+    if (db::engineOf(database) == Engine::File) {
         QSqlQuery(database).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        return;
+    }
+    // As a file waits for another program's lock, a clerk waits as long for another's
+    // transaction, then is told; a grid never waits.
+    db::execute(Statement(QStringLiteral("SET lock_timeout = 2000")), database);
 }
 
 void finishConnection(const QSqlDatabase &database)

@@ -95,7 +95,23 @@ QSqlQuery run(const Statement &statement, const QSqlDatabase &database)
     if (!database.isOpen())
         throw DbError(QStringLiteral("数据库未打开"));
     QSqlQuery query(database);
-    query.setForwardOnly(true);
+    // A file's cursor reads on while other statements run. The server's driver streams a
+    // forward-only result only until the connection's next statement, which cuts it off: there
+    // a result is taken whole.
+    query.setForwardOnly(engineOf(database) == Engine::File);
+    if (engineOf(database) == Engine::Server) {
+        // The server's driver prepares through PREPARE, which takes no schema statements; a
+        // statement without values needs no preparing.
+        if (statement.values.isEmpty()) {
+            if (!query.exec(statement.sql))
+                fail(query.lastError(), database);
+            return query;
+        }
+        for (const QVariant &value : statement.values) {
+            if (value.metaType().id() == QMetaType::QString && value.toString().contains(QChar(0)))
+                throw DbError(NulRefused);
+        }
+    }
     if (!query.prepare(statement.sql))
         fail(query.lastError(), database);
     for (const QVariant &value : statement.values)
@@ -113,6 +129,12 @@ int execute(const Statement &statement, const QSqlDatabase &database)
 bool exists(const Statement &statement, const QSqlDatabase &database)
 {
     return run(statement, database).next();
+}
+
+qint64 countRows(const Statement &statement)
+{
+    QSqlQuery query = run(Statement(QStringLiteral("SELECT count(*) FROM (%1) AS counted").arg(statement.sql), statement.values));
+    return query.next() ? query.value(0).toLongLong() : 0;
 }
 
 QList<QSqlRecord> records(const Statement &statement, const QSqlDatabase &database)
@@ -170,9 +192,13 @@ Transaction::Transaction(Isolation isolation, const QSqlDatabase &database) : m_
             fail(m_database.lastError(), m_database);
         return;
     }
+    const bool file = engineOf(m_database) == Engine::File;
+    // A file's reader keeps its snapshot from its first read to its end already.
+    const QString sql = isolation == Serializable
+                            ? (file ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE"))
+                            : (file ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     QSqlQuery begin(m_database);
-    if (!begin.exec(engineOf(m_database) == Engine::File ? QStringLiteral("BEGIN IMMEDIATE")
-                                                         : QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")))
+    if (!begin.exec(sql))
         fail(begin.lastError(), m_database);
 }
 

@@ -16,6 +16,11 @@ namespace db {
 
 using FieldValues = QList<QPair<QString, QVariant>>;
 
+// Why a text holding the control character NUL cannot go to a server (its texts cannot hold
+// one; a file keeps it).
+inline const QString NulRefused =
+    QStringLiteral("输入的文字中含有控制字符 NUL，数据库服务器不能保存它，请删除后再试。");
+
 // The engine's error as the user reads it: what it means in Chinese where the engine's
 // code says, followed by the engine's own text.
 QString errorText(const QSqlError &error, Engine engine = db::engine());
@@ -23,6 +28,8 @@ QString errorText(const QSqlError &error, Engine engine = db::engine());
 QSqlQuery run(const Statement &statement, const QSqlDatabase &database = connection());
 int execute(const Statement &statement, const QSqlDatabase &database = connection()); // rows affected
 bool exists(const Statement &statement, const QSqlDatabase &database = connection());
+// How many rows a statement gives.
+qint64 countRows(const Statement &statement);
 // All rows of a statement, as records (field names and values).
 QList<QSqlRecord> records(const Statement &statement, const QSqlDatabase &database = connection());
 
@@ -44,6 +51,8 @@ public:
         // conflict ends it with Conflict (try again); a file is locked for writing from
         // the start instead.
         Serializable,
+        // Reads only, and every read sees the same moment, whatever others commit meanwhile.
+        Snapshot,
     };
     explicit Transaction(Isolation isolation = Ordinary, const QSqlDatabase &database = connection());
     ~Transaction();

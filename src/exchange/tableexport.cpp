@@ -109,16 +109,10 @@ CellKind kindOf(const QString &field)
     return numbers.contains(field) ? CellKind::Number : CellKind::Text;
 }
 
-qint64 countRows(const Statement &statement)
-{
-    QSqlQuery query = db::run(Statement(QStringLiteral("select count(*) from (%1) AS counted").arg(statement.sql), statement.values));
-    return query.next() ? query.value(0).toLongLong() : 0;
-}
-
 WriteResult writeStatement(Format format, const QString &path, const Statement &statement,
                            const QList<Column> &columns, const RowProgress &progress)
 {
-    QSqlQuery query = db::run(statement);
+    QSqlQuery query = db::run(dialect::ordered(statement));
     QList<int> indexes;
     for (const Column &column : columns)
         indexes << query.record().indexOf(column.caption);
@@ -216,7 +210,7 @@ void exportGrid(RecordGrid *grid, Format format)
         return;
     qint64 rowCount = 0;
     try {
-        rowCount = countRows(statement);
+        rowCount = db::countRows(statement);
     } catch (const DbError &error) {
         ui::reportDbError(error);
         return;

@@ -21,8 +21,6 @@ constexpr qint64 ProgressFromRows = 10000;
 // counts and amounts as numbers, everything else as text.
 CellKind kindOf(const QString &field);
 
-// The number of rows `statement` gives. Throws DbError.
-qint64 countRows(const Statement &statement);
 // Every row of `statement`, the columns named by the captions of `columns`, to `path`.
 // Throws DbError (no file is left then).
 WriteResult writeStatement(Format format, const QString &path, const Statement &statement,

@@ -1,6 +1,7 @@
 #include "reports/dat_main.h"
 
 #include "data/dberror.h"
+#include "data/dialect.h"
 #include "data/sql.h"
 #include "ui/prompt.h"
 
@@ -33,9 +34,8 @@ public:
         QList<QVariantList> rows;
         try {
             if (m_next != first || !m_cursor.isActive()) {
-                Statement at(QStringLiteral("SELECT * FROM (%1) LIMIT -1 OFFSET ?").arg(m_statement.sql),
-                             m_statement.values);
-                at.values << first;
+                Statement at = m_statement;
+                at.append(dialect::fromRow(), {first});
                 m_cursor = db::run(at);
                 m_next = first;
             }
@@ -76,14 +76,14 @@ void CommandRecordset::open(const Statement &statement)
     close();
     m_source = statement;
     // The row count first, so that a report knows its pages before it reads its rows.
-    QSqlQuery count = db::run(Statement(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(statement.sql), statement.values));
-    const int rowCount = count.next() ? count.value(0).toInt() : 0;
-    QSqlQuery cursor = db::run(statement);
+    const int rowCount = int(db::countRows(statement));
+    const Statement inOrder = dialect::ordered(statement);
+    QSqlQuery cursor = db::run(inOrder);
     QStringList fields;
     const QSqlRecord record = cursor.record();
     for (int i = 0; i < record.count(); ++i)
         fields << record.fieldName(i);
-    auto reader = std::make_shared<StatementReader>(statement, std::move(cursor));
+    auto reader = std::make_shared<StatementReader>(inOrder, std::move(cursor));
     m_rows = RowSet(fields, rowCount, [reader](int first, int rows) { return reader->read(first, rows); });
     // The first rows now: a statement the engine refuses to run fails here, not in the preview.
     m_rows.text(0, 0);

@@ -29,8 +29,8 @@ void PagedQueryModel::load(const Statement &statement)
     beginResetModel();
     reset();
     try {
-        m_tail = db::run(statement);
-        m_statement = statement;
+        m_statement = dialect::ordered(statement);
+        m_tail = db::run(m_statement);
         m_header = m_tail.record();
         for (int i = 0; i < m_header.count(); ++i)
             m_fields << m_header.fieldName(i);

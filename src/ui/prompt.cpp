@@ -3,21 +3,25 @@
 #include "data/dberror.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace ui {
 
 namespace {
 
+QWidget *dialogParent()
+{
+    QWidget *parent = QApplication::activeModalWidget();
+    return parent ? parent : QApplication::activeWindow();
+}
+
 class MessageBoxPrompter : public Prompter
 {
 public:
     Answer ask(const Prompt &prompt) override
     {
-        QWidget *parent = QApplication::activeModalWidget();
-        if (!parent)
-            parent = QApplication::activeWindow();
-        QMessageBox box(parent);
+        QMessageBox box(dialogParent());
         box.setWindowTitle(prompt.title);
         box.setText(prompt.text);
         box.setIcon(icon(prompt.icon));
@@ -48,6 +52,18 @@ public:
                 return box.clickedButton() == box.button(QMessageBox::Ok) ? Answer::Ok : Answer::Cancel;
             return Answer::Ok;
         }
+    }
+
+    std::optional<QString> askText(const Prompt &prompt) override
+    {
+        QInputDialog dialog(dialogParent());
+        dialog.setWindowTitle(prompt.title);
+        dialog.setLabelText(prompt.text);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setTextEchoMode(prompt.entry == Entry::Password ? QLineEdit::Password : QLineEdit::Normal);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.textValue();
     }
 
 private:
@@ -115,6 +131,11 @@ bool askYesNo(const QString &text, const QString &title, Icon icon, Answer defau
 bool askOkCancel(const QString &text, const QString &title, Icon icon)
 {
     return ask({text, title, Buttons::OkCancel, icon, Answer::Ok}) == Answer::Ok;
+}
+
+std::optional<QString> askPassword(const QString &text, const QString &title)
+{
+    return current().askText({text, title, Buttons::OkCancel, Icon::None, Answer::Ok, Entry::Password});
 }
 
 void reportDbError(const DbError &error)

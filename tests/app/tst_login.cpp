@@ -266,7 +266,7 @@ void TestLogin::clearTextPasswordIsReplacedByItsHash()
     FakePrompter prompter;
     for (int round = 0; round < 2; ++round) {
         const bool readOnly = readOnlyFirst && round == 0;
-        db::execute(Statement(readOnly ? "PRAGMA query_only = ON" : "PRAGMA query_only = OFF"));
+        TestDb::setReadOnly(readOnly);
         AppFlow flow;
         flow.showLogin();
         attempt(flow.loginWindow(), {"old", "plain", "管理员"});
@@ -296,8 +296,8 @@ void TestLogin::commandsFollowTheRoleAcrossRelogin()
         if (action->objectName().startsWith("Mun_") && !action->isSeparator() && !action->menu())
             everyCommand << action->objectName();
     }
-    QCOMPARE(everyCommand.size(), 29);
-    QCOMPARE(Frm_Main::AdminCommands.size(), 19);
+    QCOMPARE(everyCommand.size(), 30);
+    QCOMPARE(Frm_Main::AdminCommands.size(), 20);
     for (const QString &name : everyCommand)
         QVERIFY2(main->command(name)->isEnabled() == !Frm_Main::AdminCommands.contains(name), qPrintable(name));
 

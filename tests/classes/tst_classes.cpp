@@ -129,7 +129,7 @@ void TestClasses::gridShowsItsSourceWithFieldCaptions()
     addClass(db, {"2004", "计算机", "45", "王老师", "优秀"});
     RecordGrid grid;
     grid.setColumnWidthsTwips({1140, 1650});
-    grid.load(Statement("select * from 班级表 order by 年级"));
+    grid.load(Statement("select * from 班级表 order by 年级, id"));
 
     QCOMPARE(grid.fieldNames(), QStringList({"年级", "专业", "人数", "辅导员", "备注"}));
     QVERIFY(grid.isColumnHidden(0));
@@ -163,7 +163,7 @@ void TestClasses::gridFetchesLazilyAndReadsEveryRowOnce()
         transaction.commit();
     }
     RecordGrid grid;
-    grid.load(Statement("select * from 班级表 order by 年级"));
+    grid.load(Statement("select * from 班级表 order by 年级, id"));
     auto *model = qobject_cast<PagedQueryModel *>(grid.model());
     QVERIFY(model);
     QCOMPARE(model->rowCount(), PagedQueryModel::PageSize);
@@ -173,7 +173,7 @@ void TestClasses::gridFetchesLazilyAndReadsEveryRowOnce()
         // cuts the cursor off ("abort due to ROLLBACK") and the grid must go on from a new one.
         db::Transaction rolledBack;
         db.insert(Classes, {{"年级", "0"}});
-        db::execute(Statement("create table 临时 (a)"));
+        db::execute(Statement("create table 临时 (a TEXT)"));
     }
 
     // Scrolling through: every row once, in order.
@@ -214,7 +214,7 @@ void TestClasses::gridClickMovesCurrentRowThenSignals()
     const qint64 second = addClass(db, {"2005", "会计", "38", "李老师", "备注"});
     RecordGrid grid;
     grid.resize(400, 200);
-    grid.load(Statement("select * from 班级表 order by 年级"));
+    grid.load(Statement("select * from 班级表 order by 年级, id"));
     showActive(grid);
     QVERIFY(!grid.clickedId());
 
@@ -890,7 +890,7 @@ void TestClasses::modifyRewritesTheChosenClass()
              QList<ui::Prompt>({{"您确定要修改吗？", "提示", ui::Buttons::YesNo, ui::Icon::None, Answer::Yes}}));
     QCOMPARE(db.rows(StoredColumns), stored);
     QCOMPARE(boxTexts(&screen), EmptyBoxes);
-    QCOMPARE(shownRows(gridOf(&screen)), joined(db.rows("select 年级, 专业, 人数, 辅导员, 备注 from 班级表 order by 年级")));
+    QCOMPARE(shownRows(gridOf(&screen)), joined(db.rows("select 年级, 专业, 人数, 辅导员, 备注 from 班级表 order by 年级, id")));
 }
 
 void TestClasses::modifyWritesNothing_data()
@@ -950,7 +950,7 @@ void TestClasses::modifyWritesNothing()
     QCOMPARE(db.rows(StoredColumns), before);
     QCOMPARE(boxTexts(&screen), reset ? EmptyBoxes : typed);
     QCOMPARE(shownRows(gridOf(&screen)),
-             reset ? joined(db.rows("select 年级, 专业, 人数, 辅导员, 备注 from 班级表 order by 年级")) : queried);
+             reset ? joined(db.rows("select 年级, 专业, 人数, 辅导员, 备注 from 班级表 order by 年级, id")) : queried);
 }
 
 void TestClasses::backOpensAFreshQueryScreen()

@@ -64,21 +64,18 @@ void TestDatabase::schemaHasTheSixTablesInOrder()
                     "违纪类型", "备注"}},
         {"交费表", {"年级", "学号", "姓名", "专业", "学期", "日期", "本学期应交费用", "实际交费", "本次欠费"}},
     };
-    const QList<QStringList> tables =
-        fixture.rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
+    const QStringList tables = fixture.tables();
     QCOMPARE(tables.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
-        QCOMPARE(tables.at(i).value(0), expected.at(i).first);
-        QStringList columns;
-        for (const QStringList &row : fixture.rows(QStringLiteral("PRAGMA table_info(%1)").arg(expected.at(i).first)))
-            columns << row.value(1);
-        QCOMPARE(columns, QStringList{"id"} + expected.at(i).second);
+        QCOMPARE(tables.at(i), expected.at(i).first);
+        QCOMPARE(fixture.columnsOf(tables.at(i)), QStringList{"id"} + expected.at(i).second);
     }
     QCOMPARE(db::schemaVersion(), schema::latestVersion());
 }
 
 void TestDatabase::existingFileOpensUnchanged()
 {
+    SKIP_ON_SERVER();
     QString path;
     QByteArray before;
     {
@@ -237,10 +234,7 @@ void TestDatabase::openCursorDoesNotBlockWriters()
         model.load(Statement("SELECT * FROM 班级表"));
         QVERIFY(model.canFetchMore());
 
-        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
-        other.setDatabaseName(fixture.path());
-        other.setConnectOptions("QSQLITE_BUSY_TIMEOUT=100");
-        QVERIFY(other.open());
+        QSqlDatabase other = fixture.otherConnection("other");
         QSqlQuery write(other);
         QVERIFY2(write.exec("INSERT INTO 班级表 (年级) VALUES ('another program')"), qPrintable(write.lastError().text()));
         write = QSqlQuery();
@@ -249,9 +243,11 @@ void TestDatabase::openCursorDoesNotBlockWriters()
     }
     QSqlDatabase::removeDatabase("other");
     // Closed, the database is one file again.
-    db::close();
-    QVERIFY(!QFile::exists(fixture.path() + "-wal"));
-    db::open(fixture.path());
+    if (!TestDb::onServer()) {
+        db::close();
+        QVERIFY(!QFile::exists(fixture.path() + "-wal"));
+        db::open(fixture.path());
+    }
     QCOMPARE(fixture.count(schema::Classes), 3 * PagedQueryModel::PageSize + 1);
 }
 
@@ -259,9 +255,9 @@ void TestDatabase::refusedWriteLeavesTheRowsAsTheyWere()
 {
     TestDb fixture;
     fixture.insert(schema::Classes, {{"年级", "2004"}});
-    db::execute(Statement("PRAGMA query_only = ON")); // the engine now refuses every write
+    TestDb::setReadOnly(true); // the engine now refuses every write
     QVERIFY_THROWS_EXCEPTION(DbError, db::insertRow(schema::Classes, {{"年级", "2005"}}));
-    db::execute(Statement("PRAGMA query_only = OFF"));
+    TestDb::setReadOnly(false);
     QCOMPARE(fixture.rows("SELECT 年级 FROM 班级表"), (QList<QStringList>{{"2004"}}));
 }
 

@@ -521,8 +521,7 @@ void TestExchange::importStoresAllOrNothing()
     TestDb fixture;
     fixture.insert(Archive, {{"学号", "0001"}, {"姓名", "老生"}});
     // The engine refuses the third row.
-    db::execute(Statement("create trigger refuse before insert on 学生档案 when new.学号 = '0033' "
-                          "begin select raise(abort, 'refused'); end"));
+    TestDb::refuseInserts(Archive, "学号", "0033");
     const QStringList header = schema::fieldsOf(Archive);
     const ImportPlan plan = planImport(studentImport(), [&] {
         QList<SheetRow> sheet;

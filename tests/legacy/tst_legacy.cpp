@@ -148,6 +148,8 @@ private slots:
 
 void TestLegacy::backupIsACheckedPrivateCopy()
 {
+    // A server's copies are tested with the server's own tests.
+    SKIP_ON_SERVER();
     TestDb fixture;
     FakePrompter prompter;
     FakeChooser chooser;
@@ -175,6 +177,7 @@ void TestLegacy::backupIsACheckedPrivateCopy()
 
 void TestLegacy::backupNeverOverTheOpenFile()
 {
+    SKIP_ON_SERVER();
     TestDb fixture;
     FakePrompter prompter;
     FakeChooser chooser;
@@ -224,6 +227,7 @@ void TestLegacy::backupNeverOverTheOpenFile()
 
 void TestLegacy::restoreBringsBackTheDataAndTheLogin()
 {
+    SKIP_ON_SERVER();
     AdminRun run;
     run.fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
     run.fixture.insert(schema::Classes, {{"年级", "2005"}, {"专业", "英语"}});
@@ -277,6 +281,7 @@ void TestLegacy::restoreRefusesWhatIsNotOurs_data()
 
 void TestLegacy::restoreRefusesWhatIsNotOurs()
 {
+    SKIP_ON_SERVER();
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     TestDb fixture;
@@ -351,6 +356,7 @@ void TestLegacy::restoreRefusesWhatIsNotOurs()
 
 void TestLegacy::restoreWaitsForOtherPrograms()
 {
+    SKIP_ON_SERVER();
     TestDb fixture;
     fixture.addAccount("admin", "secret", "管理员");
     const QString copy = QFileInfo(fixture.path()).dir().filePath("副本.db");
@@ -379,6 +385,7 @@ void TestLegacy::restoreWaitsForOtherPrograms()
 
 void TestLegacy::dailyCopyOnceADayKeepsFourteen()
 {
+    SKIP_ON_SERVER();
     TestDb fixture;
     fixture.addAccount("admin", "secret", "管理员");
     QDir dir(backup::folder());
@@ -407,6 +414,7 @@ void TestLegacy::dailyCopyOnceADayKeepsFourteen()
 
 void TestLegacy::dailyCopyAtTheFirstAdministratorLogin()
 {
+    SKIP_ON_SERVER();
     AdminRun run;
     QPointer<Frm_Main> clerk = run.logIn({"clerk", "pw", "用户"});
     QVERIFY(clerk);
@@ -426,6 +434,7 @@ void TestLegacy::dailyCopyAtTheFirstAdministratorLogin()
 
 void TestLegacy::dailyCopyFailureIsToldOnceAndNeverBlocks()
 {
+    SKIP_ON_SERVER();
     AdminRun run;
     // A file where the backup folder should be.
     QFile blocker(backup::folder());
@@ -632,7 +641,7 @@ void TestLegacy::importIsAllOrNothing()
     const std::optional<ImportPlan> plan = planImport(old, &error);
     QVERIFY(plan);
     // The second table's rows cannot be written.
-    db::execute(Statement("CREATE TRIGGER refuse BEFORE INSERT ON 学生档案 BEGIN SELECT RAISE(ABORT, 'disk'); END"));
+    TestDb::refuseInserts(schema::Archive);
     QVERIFY_THROWS_EXCEPTION(DbError, storePlan(*plan));
     QCOMPARE(fixture.count(schema::Classes), 0);
 }

@@ -128,6 +128,7 @@ std::function<QDialog *()> make()
 const QString FieldUnknown = QStringLiteral("查询类别不存在，请重新选择！");
 const QString InvalidDate = QStringLiteral("请输入有效的日期！");
 const QString Added = QStringLiteral("添加成功!");
+const QString FailedOnServer = QStringLiteral("数据库操作失败：") + db::NulRefused;
 
 // An entry screen: "增加" stores fresh rows, "删除" asks about the clicked row (answered No).
 QList<Action> entryActions(const QStringList &required, const QString &addBlank, const QString &deleteBlank)
@@ -519,9 +520,16 @@ void TestBadInput::act(const ScreenSpec &spec, const Action &action, const QStri
 
     const QString context = QStringLiteral("%1 / %2 / %3 / %4: shown %5")
                                 .arg(spec.name, box, input.name, action.button, m_prompter->texts().join(" | "));
+    // A server's texts cannot hold NUL: the user is told why, and nothing is stored.
+    const bool nulOnServer = TestDb::onServer() && input.text.contains(QChar(0));
+    const auto fine = [&](const ui::Prompt &prompt) {
+        return prompt.title != QStringLiteral("错误") || (nulOnServer && prompt.text == FailedOnServer);
+    };
     for (const ui::Prompt &prompt : m_prompter->shown())
-        QVERIFY2(prompt.title != QStringLiteral("错误"), qPrintable(context));
+        QVERIFY2(fine(prompt), qPrintable(context));
     const QString expected = action.expected(box, shown);
+    if (nulOnServer && m_prompter->texts().contains(FailedOnServer))
+        return;
     if (!expected.isEmpty())
         QVERIFY2(m_prompter->texts().contains(expected), qPrintable(context + " / expected " + expected));
 
@@ -531,7 +539,7 @@ void TestBadInput::act(const ScreenSpec &spec, const Action &action, const QStri
         if (handedOver)
             openHandedOver(shown);
         for (const ui::Prompt &prompt : m_prompter->shown())
-            QVERIFY2(prompt.title != QStringLiteral("错误"), qPrintable(context));
+            QVERIFY2(fine(prompt), qPrintable(context));
     }
     if (action.kind == Kind::Print)
         QVERIFY2(m_viewer->shown().size() == reportsBefore + 1, qPrintable(context));
@@ -587,12 +595,9 @@ void TestBadInput::everyBoxTakesBadInput()
 // neither seeded nor typed.
 void TestBadInput::checkDatabase(TestDb &db, const Seeds &seeds)
 {
-    QCOMPARE(db.rows("PRAGMA integrity_check"), QList<QStringList>{{"ok"}});
+    QVERIFY(db.intact());
     for (const schema::Table &table : schema::tables()) {
-        QStringList columns;
-        for (const QStringList &row : db.rows(QStringLiteral("PRAGMA table_info(%1)").arg(table.name)))
-            columns << row.value(1);
-        QCOMPARE(columns, QStringList{schema::IdField} + table.fields);
+        QCOMPARE(db.columnsOf(table.name), QStringList{schema::IdField} + table.fields);
 
         for (const qint64 id : seeds.ids.value(table.name)) {
             QVERIFY2(!db.rows(QStringLiteral("SELECT id FROM %1 WHERE id = ?").arg(table.name), {id}).isEmpty(),

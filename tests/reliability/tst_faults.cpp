@@ -26,12 +26,14 @@ const QString Busy = QStringLiteral("数据库文件正被其他程序使用，�
 const QString Full = QStringLiteral("磁盘空间已满，修改没有保存。");
 const QString CannotOpen = QStringLiteral("无法打开数据库文件。");
 const QString NotADatabase = QStringLiteral("该文件不是数据库文件。");
+const QString ServerReadOnly = QStringLiteral("数据库是只读的，不能保存修改。");
+const QString ServerBusy = QStringLiteral("数据正被其他用户使用，请稍后再试。");
 
-// A fault of the open file, made and taken away again.
+// A fault of the open database, made and taken away again.
 class Fault
 {
 public:
-    Fault(const QString &kind, const QString &path) : m_kind(kind), m_path(path) {}
+    Fault(const QString &kind, const TestDb &db, const QString &table) : m_kind(kind), m_db(db), m_table(table) {}
     ~Fault() { end(); }
 
     void begin()
@@ -39,14 +41,16 @@ public:
         QSqlQuery own(db::connection());
         if (m_kind == "read-only") {
             // Root ignores file permissions; the engine's own switch refuses every write alike.
-            QVERIFY(own.exec("PRAGMA query_only = ON"));
+            TestDb::setReadOnly(true);
         } else if (m_kind == "locked") {
-            // Another program holds a write transaction on the file.
-            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other program");
-            other.setDatabaseName(m_path);
-            QVERIFY(other.open());
-            m_other = std::make_unique<QSqlQuery>(other);
-            QVERIFY(m_other->exec("BEGIN IMMEDIATE"));
+            // Another program (another PC) holds a write transaction on the table.
+            m_other = std::make_unique<QSqlQuery>(m_db.otherConnection("other program"));
+            if (TestDb::onServer()) {
+                QVERIFY(m_other->exec("BEGIN"));
+                QVERIFY(m_other->exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(m_table)));
+            } else {
+                QVERIFY(m_other->exec("BEGIN IMMEDIATE"));
+            }
             QVERIFY(m_other->exec("INSERT INTO 班级表 (年级) VALUES ('其他程序')"));
         } else if (m_kind == "disk full") {
             // The file may not grow by a single page: the engine answers as on a full disk.
@@ -69,14 +73,16 @@ public:
             QSqlDatabase::removeDatabase("other program");
             return;
         }
-        QSqlQuery own(db::connection());
-        own.exec("PRAGMA query_only = OFF");
-        own.exec("PRAGMA max_page_count = 1073741823");
+        if (m_kind == "read-only")
+            TestDb::setReadOnly(false);
+        else
+            QSqlQuery(db::connection()).exec("PRAGMA max_page_count = 1073741823");
     }
 
 private:
     QString m_kind;
-    QString m_path;
+    const TestDb &m_db;
+    QString m_table;
     std::unique_ptr<QSqlQuery> m_other;
     bool m_active = false;
 };
@@ -164,6 +170,12 @@ void TestFaults::screenSurvivesAFaultOfItsFile_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("deleteRefused"); // deleting frees pages: a full disk allows it
     for (const char *screen : {"Frm_AddClass", "Frm_AddDangA"}) {
+        // A server's disk is its keeper's: no fault of it can be made from here.
+        if (TestDb::onServer()) {
+            QTest::addRow("%s read-only", screen) << screen << "read-only" << ServerReadOnly << true;
+            QTest::addRow("%s locked", screen) << screen << "locked" << ServerBusy << true;
+            continue;
+        }
         QTest::addRow("%s read-only", screen) << screen << "read-only" << ReadOnly << true;
         QTest::addRow("%s locked", screen) << screen << "locked" << Busy << true;
         QTest::addRow("%s disk full", screen) << screen << "disk full" << Full << false;
@@ -184,7 +196,7 @@ void TestFaults::screenSurvivesAFaultOfItsFile()
     auto *grid = control<RecordGrid>(entry.get(), "DataGrid1");
     const QStringList shownBefore = shownRows(grid);
 
-    Fault trouble(fault, db.path());
+    Fault trouble(fault, db, before.table);
     trouble.begin();
     fillNewRow(entry.get(), screen, "2099");
     press(entry.get(), "Command1");
@@ -210,7 +222,7 @@ void TestFaults::screenSurvivesAFaultOfItsFile()
 
     // The fault gone, the same screen stores the row.
     QCOMPARE(db.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(before.table)), before.rows);
-    QCOMPARE(db.rows("PRAGMA integrity_check"), QList<QStringList>{{"ok"}});
+    QVERIFY(db.intact());
     prompter.clear();
     fillNewRow(entry.get(), screen, "2099");
     press(entry.get(), "Command1");

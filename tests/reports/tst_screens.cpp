@@ -5,6 +5,7 @@
 #include "support/testdb.h"
 #include "support/screendriver.h"
 #include "app/screens.h"
+#include "data/dialect.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/schema.h"
@@ -150,8 +151,12 @@ const QHash<QString, QString> &selectAndBase()
     return pieces;
 }
 
-const QString Failing = QStringLiteral(
-    "and trim(科目分数) GLOB '[0-9]*' and trim(科目分数) NOT GLOB '*[^0-9.]*' and CAST(科目分数 AS REAL)<60");
+// The failing-score piece, as the engine in use writes it; the cases name it by a mark.
+const QString FailingMark = QStringLiteral("<不及格>");
+QString failing()
+{
+    return "and " + dialect::numberBelow("科目分数", 60);
+}
 
 } // namespace
 
@@ -347,11 +352,11 @@ void TestReports::statementForTicks_data()
         << "Frm_CountGrean" << QStringList{"Check1", "Check2", "Check4"}
         << QStringList{"Text1=计算机", "Combo1=选修", "Text3=大学英语"} << "and 专业=? and 课程性质=? and 课程名称=? "
         << QVariantList{"计算机", "选修", "大学英语"} << "Dat_Grean";
-    QTest::newRow("grades, 不及格") << "Frm_CountChengJ" << QStringList{"Check4"} << QStringList() << Failing
+    QTest::newRow("grades, 不及格") << "Frm_CountChengJ" << QStringList{"Check4"} << QStringList() << FailingMark
                                     << QVariantList() << "Dat_ChengJ";
     QTest::newRow("grades, all")
         << "Frm_CountChengJ" << QStringList{"Check1", "Check2", "Check3", "Check4"}
-        << QStringList{"Text1=2004001", "Text2=张三", "Text3=高等数学"} << "and 学号=? and 姓名=? and 考试科目=? " + Failing
+        << QStringList{"Text1=2004001", "Text2=张三", "Text3=高等数学"} << "and 学号=? and 姓名=? and 考试科目=? " + FailingMark
         << QVariantList{"2004001", "张三", "高等数学"} << "Dat_ChengJ";
     QTest::newRow("fees, 实际交费 and 本次欠费")
         << "Frm_CountJiaoF" << QStringList{"Check3", "Check4"} << QStringList{"Text3=1500", "Text4=0"}
@@ -385,7 +390,7 @@ void TestReports::statementForTicks()
     QCOMPARE(prompter.texts().join(QLatin1Char('\n')), QString());
     const CommandRecordset &rs = recordsetOf(screen);
     QVERIFY(rs.isOpen());
-    QCOMPARE(rs.source().sql, selectAndBase().value(screen) + pieces);
+    QCOMPARE(rs.source().sql, selectAndBase().value(screen) + QString(pieces).replace(FailingMark, failing()));
     QCOMPARE(rs.source().values, values);
     QCOMPARE(viewer.shown().size(), 1);
     QCOMPARE(viewer.last().report, report);
@@ -596,7 +601,9 @@ void TestReports::menuCommandsOpenTheScreens()
     QFETCH(QStringList, screen);
 
     TestDb db;
+    FakePrompter prompter;
     const std::function<void()> action = app::commandAction(command);
     QVERIFY(action);
     QCOMPARE(runCommand(command), screen);
+    QCOMPARE(prompter.texts().join('|'), QString());
 }

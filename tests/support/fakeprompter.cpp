@@ -34,6 +34,19 @@ ui::Answer FakePrompter::ask(const ui::Prompt &prompt)
     return m_answers.isEmpty() ? prompt.defaultButton : m_answers.takeFirst();
 }
 
+void FakePrompter::scriptText(const QStringList &lines)
+{
+    m_lines.append(lines);
+}
+
+std::optional<QString> FakePrompter::askText(const ui::Prompt &prompt)
+{
+    m_shown << prompt;
+    if (m_lines.isEmpty())
+        return std::nullopt;
+    return m_lines.takeFirst();
+}
+
 QStringList FakePrompter::texts() const
 {
     QStringList result;
@@ -44,10 +57,11 @@ QStringList FakePrompter::texts() const
 
 char *toString(const ui::Prompt &prompt)
 {
-    const QString text = QStringLiteral("Prompt(\"%1\", title \"%2\", buttons %3, icon %4, default %5)")
+    const QString text = QStringLiteral("Prompt(\"%1\", title \"%2\", buttons %3, icon %4, default %5, entry %6)")
                              .arg(prompt.text, prompt.title)
                              .arg(int(prompt.buttons))
                              .arg(int(prompt.icon))
-                             .arg(int(prompt.defaultButton));
+                             .arg(int(prompt.defaultButton))
+                             .arg(int(prompt.entry));
     return qstrdup(text.toUtf8().constData());
 }

@@ -19,6 +19,10 @@ public:
     // Answers every question with this text so, before the script is consulted.
     void answerAlways(const QString &question, ui::Answer answer);
     ui::Answer ask(const ui::Prompt &prompt) override;
+    // Lines typed for the next questions with a box, in order; once used up they are cancelled.
+    void scriptText(const QStringList &lines);
+    // Recorded among shown() like every other prompt.
+    std::optional<QString> askText(const ui::Prompt &prompt) override;
 
     const QList<ui::Prompt> &shown() const { return m_shown; }
     QStringList texts() const;
@@ -27,6 +31,7 @@ public:
 
 private:
     QList<ui::Answer> m_answers;
+    QStringList m_lines;
     QList<QPair<QString, ui::Answer>> m_rules;
     QList<ui::Prompt> m_shown;
 };

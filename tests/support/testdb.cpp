@@ -5,10 +5,80 @@
 #include "data/password.h"
 #include "data/schema.h"
 
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
-TestDb::TestDb() : m_path(m_dir.filePath(QStringLiteral("信息.db")))
+namespace {
+
+const QString AdminConnection = QStringLiteral("morvane-test-admin");
+
+// Runs `sql` on a connection of its own to `address`, closed again afterwards.
+void administer(const server::Address &address, const QStringList &sql)
 {
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), AdminConnection);
+        database.setHostName(address.host);
+        database.setPort(address.port.toInt());
+        database.setDatabaseName(address.name);
+        database.setUserName(address.user);
+        if (!database.open())
+            qFatal("test server: %s", qPrintable(database.lastError().text()));
+        QSqlQuery(database).exec(QStringLiteral("SET client_min_messages = warning"));
+        for (const QString &statement : sql) {
+            QSqlQuery query(database);
+            if (!query.exec(statement))
+                qFatal("test server: %s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(AdminConnection);
+}
+
+} // namespace
+
+bool TestDb::onServer()
+{
+    return !qEnvironmentVariableIsEmpty("MORVANE_TEST_SERVER");
+}
+
+server::Address TestDb::maintenanceDatabase()
+{
+    return server::parse(qEnvironmentVariable("MORVANE_TEST_SERVER"));
+}
+
+std::optional<server::Address> TestDb::emptiedServerDatabase()
+{
+    if (!onServer())
+        return std::nullopt;
+    static std::optional<server::Address> own;
+    if (!own) {
+        // Test programs run side by side: each has a database of its own.
+        server::Address address = maintenanceDatabase();
+        address.name = QStringLiteral("morvane_test_%1").arg(QCoreApplication::applicationPid());
+        administer(maintenanceDatabase(), {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(address.name),
+                                           QStringLiteral("CREATE DATABASE %1").arg(address.name)});
+        own = address;
+        return own;
+    }
+    // Connections an earlier test left behind (a report's cursor, a second connection) would
+    // hold the tables: each test starts as if on a fresh server.
+    administer(*own, {QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                     "WHERE datname = current_database() AND pid <> pg_backend_pid()"),
+                      QStringLiteral("DROP SCHEMA public CASCADE"), QStringLiteral("CREATE SCHEMA public")});
+    return own;
+}
+
+TestDb::TestDb()
+{
+    db::close();
+    m_server = emptiedServerDatabase();
+    if (m_server) {
+        db::openServer(*m_server);
+        return;
+    }
+    m_path = m_dir.filePath(QStringLiteral("信息.db"));
     db::open(m_path);
 }
 
@@ -38,6 +108,92 @@ QList<QStringList> TestDb::rows(const QString &sql, const QVariantList &values) 
         result << row;
     }
     return result;
+}
+
+QStringList TestDb::tables() const
+{
+    const QString sql = onServer() ? QStringLiteral("SELECT relname FROM pg_class WHERE relkind = 'r' AND "
+                                                    "relnamespace = current_schema()::regnamespace ORDER BY oid")
+                                   : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
+    QStringList names;
+    for (const QStringList &row : rows(sql)) {
+        if (row.value(0) != schema::MetaTable)
+            names << row.value(0);
+    }
+    return names;
+}
+
+QStringList TestDb::columnsOf(const QString &table) const
+{
+    QStringList columns;
+    if (onServer()) {
+        for (const QStringList &row : rows(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                                          "table_schema = current_schema() AND table_name = ? "
+                                                          "ORDER BY ordinal_position"),
+                                           {table}))
+            columns << row.value(0);
+    } else {
+        for (const QStringList &row : rows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+            columns << row.value(1);
+    }
+    return columns;
+}
+
+void TestDb::reopen()
+{
+    if (m_server)
+        db::openServer(*m_server);
+    else
+        db::open(m_path);
+}
+
+QSqlDatabase TestDb::otherConnection(const QString &name) const
+{
+    QSqlDatabase other;
+    if (const std::optional<server::Address> address = m_server) {
+        other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        other.setHostName(address->host);
+        other.setPort(address->port.toInt());
+        other.setDatabaseName(address->name);
+        other.setUserName(address->user);
+    } else {
+        other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        other.setDatabaseName(m_path);
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
+    }
+    if (!other.open())
+        qFatal("second connection: %s", qPrintable(other.lastError().text()));
+    return other;
+}
+
+bool TestDb::intact() const
+{
+    return onServer() || rows(QStringLiteral("PRAGMA integrity_check")) == QList<QStringList>{{"ok"}};
+}
+
+void TestDb::refuseInserts(const QString &table, const QString &field, const QString &value)
+{
+    if (onServer()) {
+        const QString test = field.isEmpty() ? QStringLiteral("true") : QStringLiteral("new.%1 = '%2'").arg(field, value);
+        db::execute(Statement(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                             "IF %1 THEN RAISE EXCEPTION 'refused'; END IF; RETURN new; END $$")
+                                  .arg(test)));
+        db::execute(Statement(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION refuse()").arg(table)));
+        return;
+    }
+    const QString when = field.isEmpty() ? QString() : QStringLiteral("WHEN new.%1 = '%2' ").arg(field, value);
+    db::execute(Statement(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 %2BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(table, when)));
+}
+
+void TestDb::setReadOnly(bool readOnly)
+{
+    if (onServer()) {
+        db::execute(Statement(QStringLiteral("SET default_transaction_read_only = %1").arg(readOnly ? "on" : "off")));
+        return;
+    }
+    db::execute(Statement(readOnly ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF")));
 }
 
 int TestDb::count(const QString &table) const

@@ -1,18 +1,32 @@
 #pragma once
 
+#include "data/server.h"
 #include "data/sql.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A fresh database file in a temporary folder, open as the program's connection while
-// the fixture lives.
+#include <optional>
+
+// A fresh database, open as the program's connection while the fixture lives: a file in a
+// temporary folder, or, when MORVANE_TEST_SERVER names a PostgreSQL server (scripts/with-server),
+// an emptied database of this test process's own on that server.
 class TestDb
 {
 public:
     TestDb();
     ~TestDb();
 
+    // True when the suite runs against a server.
+    static bool onServer();
+    // The test process's database on the server (nullopt on files); each call empties it.
+    static std::optional<server::Address> emptiedServerDatabase();
+    // The server's maintenance database, as MORVANE_TEST_SERVER names it.
+    static server::Address maintenanceDatabase();
+
+    // Opens the fixture's database again after a db::close().
+    void reopen();
+    // The database file; empty on a server.
     QString path() const { return m_path; }
     // Appends a row straight into a table (no screen involved); returns its id.
     qint64 insert(const QString &table, const db::FieldValues &values);
@@ -20,8 +34,29 @@ public:
     // Every row of a statement, each value as text ("<NULL>" for NULL).
     QList<QStringList> rows(const QString &sql, const QVariantList &values = {}) const;
     int count(const QString &table) const;
+    // The database's tables in the order they were made, and a table's columns in order.
+    QStringList tables() const;
+    QStringList columnsOf(const QString &table) const;
+    // The engine's own check of the stored data passes (a server keeps its own).
+    bool intact() const;
+    // A second connection to the same database, as another PC or program would hold it;
+    // open, under `name` (remove it with QSqlDatabase::removeDatabase when done).
+    QSqlDatabase otherConnection(const QString &name) const;
+    // From now on the engine refuses to add a row to `table` whose `field` holds `value`
+    // (every row when `field` is empty), as it would refuse on a fault.
+    static void refuseInserts(const QString &table, const QString &field = {}, const QString &value = {});
+    // The engine refuses every write from now on (or again accepts them).
+    static void setReadOnly(bool readOnly);
 
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    std::optional<server::Address> m_server;
 };
+
+// For tests of what only a database file has (its folder, its bytes, its locks).
+#define SKIP_ON_SERVER()                                                                                     \
+    do {                                                                                                     \
+        if (TestDb::onServer())                                                                              \
+            QSKIP("a database file's own behaviour");                                                       \
+    } while (false)

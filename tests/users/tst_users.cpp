@@ -506,7 +506,7 @@ void TstUsers::delUser_deletesNothingWhenSelectionFailed()
     // Pointing the data source at the entry fails, so its current row is not that account.
     db::close();
     selectEntry(screen, QStringLiteral("amy"));
-    db::open(db.path());
+    db.reopen();
     press(&screen, "Command1");
 
     QCOMPARE(prompter.texts().size(), 2);

@@ -1,0 +1,73 @@
+#include "app/copytoserver.h"
+
+#include "data/dberror.h"
+#include "data/server.h"
+#include "data/transfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace app {
+
+int copyToServer(const QString &conninfo, const QString &file, QTextStream &out, QTextStream &err,
+                 const PasswordReader &readPassword)
+{
+    try {
+        const server::Address address = server::parse(conninfo);
+        // Opening a missing file would make an empty database and copy nothing.
+        if (!QFileInfo(file).isFile())
+            throw DbError(QStringLiteral("找不到数据库文件 %1。").arg(QDir::toNativeSeparators(file)));
+        server::Probe probe = server::probe(address);
+        QString password;
+        if (probe.outcome == server::Outcome::NeedsPassword) {
+            const std::optional<QString> typed = readPassword();
+            if (!typed)
+                throw DbError(probe.message);
+            password = *typed;
+            probe = server::probe(address, password);
+        }
+        if (probe.outcome != server::Outcome::Connected)
+            throw DbError(probe.message);
+        const transfer::Counts counts = transfer::copyFileToServer(file, address, password);
+        for (const auto &[table, rows] : counts)
+            out << QStringLiteral("%1：%2 行").arg(table).arg(rows) << Qt::endl;
+        out << QStringLiteral("已复制到 %1。").arg(server::describe(address)) << Qt::endl;
+        return 0;
+    } catch (const DbError &error) {
+        err << error.text() << Qt::endl;
+        return 1;
+    }
+}
+
+std::optional<QString> readTerminalPassword()
+{
+    if (!isatty(STDIN_FILENO))
+        return std::nullopt;
+    std::fputs(QStringLiteral("请输入数据库服务器的密码：").toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    termios shown{};
+    const bool quiet = tcgetattr(STDIN_FILENO, &shown) == 0;
+    if (quiet) {
+        termios hidden = shown;
+        hidden.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+    }
+    std::string line;
+    const bool read = bool(std::getline(std::cin, line));
+    if (quiet)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &shown);
+    std::fputs("\n", stderr);
+    if (!read)
+        return std::nullopt;
+    return QString::fromLocal8Bit(line);
+}
+
+} // namespace app

@@ -1,0 +1,128 @@
+#include "data/transfer.h"
+
+#include "data/database.h"
+#include "data/dberror.h"
+#include "data/schema.h"
+#include "data/sql.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace transfer {
+
+namespace {
+
+const QString SourceConnection = QStringLiteral("morvane-source");
+
+[[noreturn]] void fail(const QSqlQuery &query, const QSqlDatabase &database)
+{
+    throw DbError(db::errorText(query.lastError(), db::engineOf(database)));
+}
+
+qint64 copyTable(const schema::Table &table, const QSqlDatabase &from, const QSqlDatabase &to)
+{
+    const QStringList columns = QStringList{schema::IdField} + table.fields;
+    QSqlQuery read = db::run(Statement(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                           .arg(columns.join(QStringLiteral(", ")), table.name, schema::IdField)),
+                             from);
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    // Prepared once, run for every row.
+    QSqlQuery write(to);
+    if (!write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(table.name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+        fail(write, to);
+    qint64 rows = 0;
+    while (read.next()) {
+        for (int i = 0; i < columns.size(); ++i)
+            write.bindValue(i, read.value(i));
+        if (!write.exec())
+            fail(write, to);
+        ++rows;
+    }
+    if (read.lastError().isValid())
+        fail(read, from);
+    // A server's key counter does not see keys given to it; it goes on after the highest.
+    if (db::engineOf(to) == db::Engine::Server) {
+        db::run(Statement(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+                                         "COALESCE(MAX(%2), 0) + 1, false) FROM %1")
+                              .arg(table.name, schema::IdField)),
+                to);
+    }
+    return rows;
+}
+
+// A database file of this program, opened read-only beside the program's connection.
+class SourceFile
+{
+public:
+    explicit SourceFile(const QString &path)
+    {
+        if (!QFileInfo(path).isFile())
+            throw DbError(QStringLiteral("找不到数据库文件 %1。").arg(QDir::toNativeSeparators(path)));
+        m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), SourceConnection);
+        m_database.setDatabaseName(path);
+        m_database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!m_database.open())
+            throw DbError(db::errorText(m_database.lastError(), db::Engine::File));
+        schema::Mark mark;
+        try {
+            mark = schema::readMark(m_database);
+        } catch (const DbError &) {
+            mark.application = -1;
+        }
+        if (!(mark.application == schema::ApplicationId || mark.earlierBuild) || mark.version > schema::latestVersion())
+            throw DbError(QStringLiteral("%1 不是本程序的数据库文件，或由更新版本的程序创建。").arg(QDir::toNativeSeparators(path)));
+    }
+    ~SourceFile()
+    {
+        m_database.close();
+        m_database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(SourceConnection);
+    }
+    SourceFile(const SourceFile &) = delete;
+    SourceFile &operator=(const SourceFile &) = delete;
+    const QSqlDatabase &database() const { return m_database; }
+
+private:
+    QSqlDatabase m_database;
+};
+
+} // namespace
+
+Counts copyTables(const QSqlDatabase &from, const QSqlDatabase &to)
+{
+    Counts counts;
+    for (const schema::Table &table : schema::tables())
+        counts.append({table.name, copyTable(table, from, to)});
+    return counts;
+}
+
+Counts copyFileToServer(const QString &file, const server::Address &address, const QString &password)
+{
+    const SourceFile source(file);
+    db::openServer(address, password);
+    try {
+        Counts counts;
+        {
+            db::Transaction transaction;
+            for (const schema::Table &table : schema::tables()) {
+                if (db::exists(Statement(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table.name))))
+                    throw DbError(QStringLiteral("%1 中已经有数据（%2），只能复制到空的数据库中，没有复制任何数据。")
+                                      .arg(server::describe(address), table.name));
+            }
+            counts = copyTables(source.database(), db::connection());
+            transaction.commit();
+        }
+        db::close();
+        return counts;
+    } catch (const DbError &) {
+        db::close();
+        throw;
+    }
+}
+
+} // namespace transfer
