@@ -75,10 +75,14 @@ QString storedRemark(const QString &typed)
 RowChoice chooseRow(const RowKey &key, std::optional<qint64> clickedId)
 {
     if (clickedId) {
-        const Statement clicked(QStringLiteral("select %1 from %2 where %1 = ? and (%3 = ? or %3 = ?)")
-                                    .arg(schema::IdField, key.table, key.field),
-                                {*clickedId, key.typed, key.value});
-        if (db::exists(clicked))
+        const QList<QSqlRecord> clicked = db::records(
+            Statement(QStringLiteral("select %1 from %2 where %3 = ?").arg(key.field, key.table, schema::IdField), {*clickedId}));
+        // Another clerk deleted the clicked row meanwhile: acting on another row of the same
+        // key instead would change a record nobody chose.
+        if (clicked.isEmpty())
+            return {RowChoice::NoRow, 0};
+        const QString stored = clicked.first().value(0).toString();
+        if (stored == key.typed || stored == key.value)
             return {RowChoice::Chosen, *clickedId};
     }
     const QList<QSqlRecord> rows = db::records(

@@ -43,8 +43,8 @@ struct RowChoice
 };
 
 // The row the user chose: the clicked row (`clickedId`) while its stored key still equals
-// the typed key or the look-up value; otherwise the only row whose key equals the look-up
-// value. Throws DbError.
+// the typed key or the look-up value; NoRow when the clicked row is gone (deleted from
+// another PC); otherwise the only row whose key equals the look-up value. Throws DbError.
 RowChoice chooseRow(const RowKey &key, std::optional<qint64> clickedId);
 
 } // namespace entry

@@ -11,12 +11,12 @@
 #include <QSqlRecord>
 
 namespace {
-
 const QString AdminConnection = QStringLiteral("morvane-test-admin");
+} // namespace
 
-// Runs `sql` on a connection of its own to `address`, closed again afterwards.
-void administer(const server::Address &address, const QStringList &sql)
+QList<QStringList> TestDb::administer(const server::Address &address, const QStringList &sql)
 {
+    QList<QStringList> rows;
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), AdminConnection);
         database.setHostName(address.host);
@@ -30,13 +30,19 @@ void administer(const server::Address &address, const QStringList &sql)
             QSqlQuery query(database);
             if (!query.exec(statement))
                 qFatal("test server: %s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+            rows.clear();
+            while (query.next()) {
+                QStringList row;
+                for (int i = 0; i < query.record().count(); ++i)
+                    row << query.value(i).toString();
+                rows << row;
+            }
         }
         database.close();
     }
     QSqlDatabase::removeDatabase(AdminConnection);
+    return rows;
 }
-
-} // namespace
 
 bool TestDb::onServer()
 {

@@ -23,6 +23,9 @@ public:
     static std::optional<server::Address> emptiedServerDatabase();
     // The server's maintenance database, as MORVANE_TEST_SERVER names it.
     static server::Address maintenanceDatabase();
+    // Runs statements on a connection of their own to `address` (as the server's keeper would);
+    // the rows of the last one, each value as text.
+    static QList<QStringList> administer(const server::Address &address, const QStringList &sql);
 
     // Opens the fixture's database again after a db::close().
     void reopen();
@@ -53,6 +56,13 @@ private:
     QString m_path;
     std::optional<server::Address> m_server;
 };
+
+// For tests of what only a server has.
+#define SKIP_UNLESS_ON_SERVER()                                                                               \
+    do {                                                                                                     \
+        if (!TestDb::onServer())                                                                             \
+            QSKIP("needs a server (scripts/with-server)");                                                  \
+    } while (false)
 
 // For tests of what only a database file has (its folder, its bytes, its locks).
 #define SKIP_ON_SERVER()                                                                                     \

@@ -1,0 +1,397 @@
+#include "app/session.h"
+#include "classes/frm_addclass.h"
+#include "classes/frm_updateclass.h"
+#include "data/backup.h"
+#include "data/database.h"
+#include "data/dberror.h"
+#include "data/entry.h"
+#include "data/schema.h"
+#include "data/server.h"
+#include "data/sql.h"
+#include "support/fakeprompter.h"
+#include "support/screendriver.h"
+#include "support/testdb.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+// Several clerks on one database: each test's other clerk is a second connection or a second
+// process, on a file and on a server alike.
+namespace {
+
+using ui::Answer;
+
+constexpr int Keys = 100;
+const char *const AddOption = "--add-classes";
+const char *const OpenOption = "--open-server";
+const QStringList Boxes{"Text1", "Text2", "Text3", "Text4", "Text5"};
+
+// The database the fixture opened, as a child process is told it: a path or a conninfo.
+QString whereIsTheDatabase(const TestDb &fixture)
+{
+    if (const std::optional<server::Address> address = db::serverAddress())
+        return QStringLiteral("server:") + server::conninfo(*address);
+    return QStringLiteral("file:") + fixture.path();
+}
+
+void openDatabaseAt(const QString &where)
+{
+    if (where.startsWith(QLatin1String("server:")))
+        db::openServer(server::parse(where.mid(7)));
+    else
+        db::open(where.mid(5));
+}
+
+// A child: adds classes 1..Keys of one major through the entry layer, as fast as it can,
+// telling for each whether it stored it or found it stored.
+int addClasses(const QString &where)
+{
+    try {
+        openDatabaseAt(where);
+        // Both clerks connected, both start at the parent's word.
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 1;
+        for (int key = 1; key <= Keys; ++key) {
+            const db::FieldValues row{{"年级", QString::number(key)}, {"专业", "计算机"}};
+            const std::optional<qint64> id = entry::appendNew(schema::Classes, row, row);
+            std::printf("%d %s\n", key, id ? "stored" : "found");
+            std::fflush(stdout);
+        }
+        db::close();
+    } catch (const DbError &error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.text()));
+        return 1;
+    }
+    return 0;
+}
+
+// A child: opens (and so makes) the server database.
+int openServerDatabase(const QString &conninfo)
+{
+    try {
+        db::openServer(server::parse(conninfo));
+        db::close();
+    } catch (const DbError &error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.text()));
+        return 1;
+    }
+    return 0;
+}
+
+// Runs two children with the same arguments at the same moment; their outputs. Children
+// that say "ready" first are started together by a line on their input.
+QList<QByteArray> twoAtOnce(const QStringList &arguments, bool waitForReady = false)
+{
+    QProcess first;
+    QProcess second;
+    first.start(QCoreApplication::applicationFilePath(), arguments);
+    second.start(QCoreApplication::applicationFilePath(), arguments);
+    if (waitForReady) {
+        for (QProcess *child : {&first, &second}) {
+            while (!child->canReadLine() && child->waitForReadyRead(20000)) {
+            }
+            if (child->readLine() != "ready\n")
+                qWarning("child not ready: %s", child->readAllStandardError().constData());
+        }
+        first.write("go\n");
+        second.write("go\n");
+    }
+    QList<QByteArray> outputs;
+    for (QProcess *child : {&first, &second}) {
+        if (!child->waitForFinished(60000) || child->exitCode() != 0)
+            qWarning("child failed: %s", child->readAllStandardError().constData());
+        outputs << (child->exitCode() == 0 ? child->readAllStandardOutput() : QByteArray("failed"));
+    }
+    return outputs;
+}
+
+} // namespace
+
+class TestConcurrency : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void sameClassesAddedByTwoClerksAtOnceAreStoredOnce();
+    void screenTellsTheDuplicateAnotherClerkStored();
+    void twoTestsAndAppendsOfOneClassHaveOneWinner();
+    void rowDeletedByAnotherClerkIsNotModified_data();
+    void rowDeletedByAnotherClerkIsNotModified();
+    void gridsShowWhatIsCommitted();
+
+    void twoPcsMakingANewServerDatabaseMakeItOnce();
+    void onlyOurServerDatabasesAreOpened_data();
+    void onlyOurServerDatabasesAreOpened();
+    void serverBackupAndRestoreGoThroughFiles();
+};
+
+void TestConcurrency::initTestCase()
+{
+    // The server's copies go to this PC's data folder: a temporary one here.
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+}
+
+void TestConcurrency::sameClassesAddedByTwoClerksAtOnceAreStoredOnce()
+{
+    TestDb fixture;
+    const QString where = whereIsTheDatabase(fixture);
+    db::close(); // the children hold the database alone
+    const QList<QByteArray> outputs = twoAtOnce({AddOption, where}, true);
+    fixture.reopen();
+
+    // Every class once; for every class one clerk stored it and the other was told it exists.
+    QList<QStringList> expected;
+    for (int key = 1; key <= Keys; ++key)
+        expected << QStringList{QString::number(key), "1"};
+    QCOMPARE(fixture.rows("SELECT 年级, count(*) FROM 班级表 GROUP BY 年级 ORDER BY CAST(年级 AS INTEGER)"), expected);
+    QHash<int, QStringList> told;
+    for (const QByteArray &output : outputs) {
+        QVERIFY2(output != "failed", "a clerk's additions failed");
+        for (const QByteArray &line : output.split('\n')) {
+            if (!line.isEmpty())
+                told[line.split(' ').at(0).toInt()] << QString::fromLatin1(line.split(' ').at(1));
+        }
+    }
+    for (int key = 1; key <= Keys; ++key) {
+        QStringList answers = told.value(key);
+        answers.sort();
+        QCOMPARE(answers, (QStringList{"found", "stored"}));
+    }
+}
+
+void TestConcurrency::screenTellsTheDuplicateAnotherClerkStored()
+{
+    TestDb fixture;
+    FakePrompter prompter;
+    Frm_AddClass screen;
+    showActive(screen);
+    typeInto(&screen, Boxes, {"2004", "计算机", "45", "王老师", ""});
+    {
+        QSqlDatabase other = fixture.otherConnection("other clerk");
+        QVERIFY(QSqlQuery(other).exec("INSERT INTO 班级表 (年级, 专业, 人数, 辅导员, 备注) VALUES ('2004', '计算机', '44', '李老师', ' ')"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other clerk");
+    press(&screen, "Command1");
+    QCOMPARE(prompter.texts(), QStringList{"该班级已经存在，请重新输入！"});
+    QCOMPARE(fixture.rows("SELECT 辅导员 FROM 班级表"), QList<QStringList>{{"李老师"}});
+}
+
+void TestConcurrency::twoTestsAndAppendsOfOneClassHaveOneWinner()
+{
+    TestDb fixture;
+    FakePrompter prompter;
+    Frm_AddClass screen;
+    showActive(screen);
+    typeInto(&screen, Boxes, {"2004", "计算机", "45", "王老师", ""});
+    QSqlDatabase other = fixture.otherConnection("other clerk");
+    {
+        // The other clerk has tested for the class and appended it, not yet committed.
+        QSqlQuery clerk(other);
+        QVERIFY(clerk.exec(TestDb::onServer() ? "BEGIN ISOLATION LEVEL SERIALIZABLE" : "BEGIN IMMEDIATE"));
+        QVERIFY(clerk.exec("SELECT 1 FROM 班级表 WHERE 年级 = '2004' AND 专业 = '计算机'") && !clerk.next());
+        QVERIFY(clerk.exec("INSERT INTO 班级表 (年级, 专业, 人数, 辅导员, 备注) VALUES ('2004', '计算机', '44', '李老师', ' ')"));
+        press(&screen, "Command1");
+        const bool otherCommitted = clerk.exec("COMMIT");
+        if (TestDb::onServer()) {
+            // The server lets the first to commit win; the later one learns of the conflict.
+            QCOMPARE(prompter.texts(), QStringList{"添加成功!"});
+            QVERIFY(!otherCommitted);
+            QCOMPARE(clerk.lastError().nativeErrorCode(), QString("40001"));
+        } else {
+            // A file is written by one at a time: the screen waited, then said so.
+            QCOMPARE(prompter.texts().size(), 1);
+            QVERIFY2(prompter.texts().first().contains("数据库文件正被其他程序使用"), qPrintable(prompter.texts().first()));
+            QVERIFY(otherCommitted);
+        }
+    }
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("other clerk");
+    QCOMPARE(fixture.count(schema::Classes), 1);
+}
+
+void TestConcurrency::rowDeletedByAnotherClerkIsNotModified_data()
+{
+    QTest::addColumn<bool>("modify"); // on the modification screen, else deleted on the entry screen
+    QTest::addColumn<QString>("told");
+    QTest::newRow("modify") << true << "没有找到要修改的记录！";
+    QTest::newRow("delete") << false << "没有找到要删除的记录！";
+}
+
+void TestConcurrency::rowDeletedByAnotherClerkIsNotModified()
+{
+    QFETCH(bool, modify);
+    QFETCH(QString, told);
+    TestDb fixture;
+    FakePrompter prompter;
+    const db::FieldValues row{{"年级", "2004"}, {"专业", "计算机"}, {"人数", "45"}, {"辅导员", "王老师"}, {"备注", "甲"}};
+    const qint64 chosen = fixture.insert(schema::Classes, row);
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "会计"}, {"人数", "38"}, {"辅导员", "李老师"}, {"备注", "乙"}});
+    session::AdminFlag = 1;
+    session::QuerySql = Statement("select * from 班级表 where 年级 = ?", {"2004"});
+    std::unique_ptr<QDialog> screen;
+    if (modify)
+        screen = std::make_unique<Frm_UpdateClass>();
+    else
+        screen = std::make_unique<Frm_AddClass>();
+    showActive(*screen);
+    clickRow(gridOf(screen.get()), 0);
+    QCOMPARE(textOf(screen.get(), "Text2"), QString("计算机"));
+    if (modify)
+        type(screen.get(), "Text3", "50");
+    {
+        QSqlDatabase other = fixture.otherConnection("other clerk");
+        QSqlQuery remove(other);
+        remove.prepare("DELETE FROM 班级表 WHERE id = ?");
+        remove.addBindValue(chosen);
+        QVERIFY(remove.exec());
+        remove = QSqlQuery();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other clerk");
+    prompter.script({Answer::Yes});
+    press(screen.get(), modify ? "Command1" : "Command2");
+    QCOMPARE(prompter.texts().last(), told);
+    // The other class of that grade was nobody's choice: it is as it was.
+    QCOMPARE(fixture.rows("SELECT 年级, 专业, 人数 FROM 班级表"), (QList<QStringList>{{"2004", "会计", "38"}}));
+}
+
+void TestConcurrency::gridsShowWhatIsCommitted()
+{
+    TestDb fixture;
+    FakePrompter prompter;
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    QSqlDatabase other = fixture.otherConnection("other clerk");
+    QSqlQuery writing(other);
+    QVERIFY(writing.exec("BEGIN"));
+    QVERIFY(writing.exec("INSERT INTO 班级表 (年级, 专业) VALUES ('2005', '会计')"));
+    {
+        // Another clerk's class not yet committed is not shown.
+        Frm_AddClass screen;
+        showActive(screen);
+        QCOMPARE(shownRows(gridOf(&screen)).size(), 1);
+    }
+    QVERIFY(writing.exec("COMMIT"));
+    writing = QSqlQuery();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("other clerk");
+    // Committed, it is there when the screen is opened again.
+    Frm_AddClass screen;
+    showActive(screen);
+    QCOMPARE(shownRows(gridOf(&screen)).size(), 2);
+    QVERIFY(shownRows(gridOf(&screen)).last().startsWith("2005|会计"));
+    QCOMPARE(prompter.texts(), QStringList());
+}
+
+void TestConcurrency::twoPcsMakingANewServerDatabaseMakeItOnce()
+{
+    SKIP_UNLESS_ON_SERVER();
+    const server::Address address = *TestDb::emptiedServerDatabase();
+    const QList<QByteArray> outputs = twoAtOnce({OpenOption, server::conninfo(address)});
+    QCOMPARE(outputs, (QList<QByteArray>{"", ""}));
+    QCOMPARE(TestDb::administer(address, {"SELECT key, value FROM morvane_meta ORDER BY key"}),
+             (QList<QStringList>{{"application_id", QString::number(schema::ApplicationId)},
+                                 {"schema_version", QString::number(schema::latestVersion())}}));
+    QCOMPARE(TestDb::administer(address, {"SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"}),
+             QList<QStringList>{{QString::number(schema::tables().size() + 1)}});
+}
+
+void TestConcurrency::onlyOurServerDatabasesAreOpened_data()
+{
+    QTest::addColumn<QStringList>("made");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("another program's") << QStringList{"CREATE TABLE 账目 (金额 TEXT)"} << "不是本程序的数据库";
+    QTest::newRow("marked by another program")
+        << QStringList{"CREATE TABLE morvane_meta (key TEXT PRIMARY KEY, value TEXT)",
+                       "INSERT INTO morvane_meta VALUES ('application_id', '1234')"}
+        << "是其他程序的数据库";
+    QTest::newRow("from a newer build")
+        << QStringList{"CREATE TABLE morvane_meta (key TEXT PRIMARY KEY, value TEXT)",
+                       QStringLiteral("INSERT INTO morvane_meta VALUES ('application_id', '%1'), ('schema_version', '99')")
+                           .arg(schema::ApplicationId)}
+        << "由更新版本的程序创建";
+}
+
+void TestConcurrency::onlyOurServerDatabasesAreOpened()
+{
+    SKIP_UNLESS_ON_SERVER();
+    QFETCH(QStringList, made);
+    QFETCH(QString, refusal);
+    const server::Address address = *TestDb::emptiedServerDatabase();
+    TestDb::administer(address, made);
+    const QString tables = QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                          "WHERE table_schema = 'public' ORDER BY table_name");
+    const QList<QStringList> before = TestDb::administer(address, {tables});
+    try {
+        db::openServer(address);
+        QFAIL("opened a database that is not ours");
+    } catch (const DbError &error) {
+        QVERIFY2(error.text().contains(refusal), qPrintable(error.text()));
+        QVERIFY(error.text().contains(address.name));
+    }
+    QVERIFY(!db::isOpen());
+    QCOMPARE(TestDb::administer(address, {tables}), before);
+}
+
+void TestConcurrency::serverBackupAndRestoreGoThroughFiles()
+{
+    SKIP_UNLESS_ON_SERVER();
+    TestDb fixture;
+    fixture.addAccount("admin", "secret", "管理员");
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    const qint64 last = fixture.insert(schema::Classes, {{"年级", "2005"}, {"专业", "英语"}});
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("服务器备份.db");
+    backup::writeCopy(copy);
+    QCOMPARE(backup::restoreProblem(copy), QString()); // a file of ours, with an administrator
+
+    db::execute(Statement("DELETE FROM 班级表 WHERE 年级 = '2004'"));
+    fixture.addAccount("late", "pw", "用户");
+    backup::restore(copy);
+    QCOMPARE(fixture.rows("SELECT id, 年级 FROM 班级表 ORDER BY id"),
+             (QList<QStringList>{{QString::number(last - 1), "2004"}, {QString::number(last), "2005"}}));
+    QCOMPARE(fixture.rows("SELECT 用户名 FROM 用户资料"), QList<QStringList>{{"admin"}});
+    // What the server held before is kept in this PC's data folder, named after the database.
+    const QString name = db::serverAddress()->name;
+    const QStringList kept = QDir(backup::folder()).entryList({name + "-恢复前-*.db"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(backup::restoreProblem(QDir(backup::folder()).filePath(kept.first())), QString());
+    // Rows added afterwards get keys of their own.
+    QVERIFY(fixture.insert(schema::Classes, {{"年级", "2006"}}) > last);
+    // The day's copy too.
+    const std::optional<QString> daily = backup::dailyCopy(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+    QCOMPARE(daily, std::optional<QString>(QDir(backup::folder()).filePath(name + "-20261213-080000.db")));
+    QCOMPARE(backup::restoreProblem(*daily), QString());
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], AddOption) == 0) {
+        QCoreApplication application(argc, argv);
+        return addClasses(QString::fromUtf8(argv[2]));
+    }
+    if (argc == 3 && qstrcmp(argv[1], OpenOption) == 0) {
+        QCoreApplication application(argc, argv);
+        return openServerDatabase(QString::fromUtf8(argv[2]));
+    }
+    QApplication application(argc, argv);
+    TestConcurrency test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_concurrency.moc"
