@@ -1,9 +1,10 @@
 // Report benchmark, on generated grade rows: "统计打印" on the grade statistics screen until the
 // preview shows page one, the memory with the preview open, and the PDF export (text layer
 // repaired), beside the same rows as a CSV file converted to PDF by LibreOffice (when `soffice`
-// is installed).
+// is installed). With a server (--server CONNINFO of its maintenance database, or
+// MORVANE_TEST_SERVER), the same rows are measured again in a database of their own on it.
 //
-//   bench_report [rows]        (default 10000)
+//   bench_report [--server CONNINFO] [rows]        (default 10000)
 
 #include "benchsupport.h"
 
@@ -34,6 +35,8 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -84,6 +87,136 @@ void writeCsv(const reports::RowSet &rows, const QString &path)
     }
 }
 
+struct Figures
+{
+    const char *engine = "";
+    int rows = 0;
+    double residentBefore = -1;
+    double firstPageMs = -1;
+    int previewPages = 0;
+    int pagesPainted = 0;
+    double previewPeak = -1;
+    double pdfMs = -1;
+    int pageCount = 0;
+    bool written = false;
+    int pdfPages = -1;
+    double pdfMB = -1;
+    double pdfPeak = -1;
+    bool repairedOk = false;
+    double repairMs = -1;
+    QString repairError;
+    double readMs = -1;
+};
+
+// "统计打印" once, the preview closed as soon as it has painted: the first window of a process
+// loads fonts and styles, which the program has done at its login window long before, and
+// which would otherwise fall on whichever engine is measured first.
+double warmUp()
+{
+    Frm_CountChengJ screen;
+    screen.show();
+    QElapsedTimer timer;
+    double ms = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto *preview = qobject_cast<reports::ReportPreview *>(QApplication::activeModalWidget())) {
+            preview->grab();
+            ms = timer.nsecsElapsed() / 1e6;
+            preview->close();
+        }
+    });
+    timer.start();
+    screen.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    reports::Dat_Main().rsDat_ChengJ.close();
+    return ms;
+}
+
+// The clerk's steps on the program's open database. The report's columns are also written
+// to `csv` when one is named.
+Figures measureReport(const QTemporaryDir &dir, const QString &csv)
+{
+    bench::releaseFreedMemory();
+    Figures figures;
+    figures.engine = bench::engineName();
+    figures.residentBefore = bench::statusMiB("VmRSS:");
+
+    // "统计打印" on the grade statistics screen, nothing ticked, until the preview window
+    // has painted page one; memory with the preview open.
+    bench::resetPeak();
+    Frm_CountChengJ screen;
+    screen.show();
+    QElapsedTimer timer;
+    QTimer::singleShot(0, [&] {
+        auto *preview = qobject_cast<reports::ReportPreview *>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        preview->grab(); // paints what is in view
+        figures.firstPageMs = timer.nsecsElapsed() / 1e6;
+        figures.previewPages = preview->view()->pageCount();
+        // Scroll to page 2,000 (or the last), as a user would type it in the page box.
+        preview->view()->showPage(qMin(1999, figures.previewPages - 1));
+        preview->grab();
+        figures.pagesPainted = preview->view()->pagesRendered();
+        figures.previewPeak = bench::peakMiB();
+        preview->close();
+    });
+    timer.start();
+    screen.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    reports::CommandRecordset &recordset = reports::Dat_Main().rsDat_ChengJ;
+    figures.rows = recordset.rows().size();
+
+    {
+        // "导出PDF": every page laid out, painted and its text layer repaired.
+        const reports::LaidOutReport report =
+            reports::layoutReport(reports::Dat_ChengJ(), recordset.rows(), reports::a4Paper());
+        const QString pdf = dir.filePath(QStringLiteral("成绩报表-%1.pdf").arg(QLatin1String(figures.engine)));
+        bench::resetPeak();
+        timer.restart();
+        figures.written = bool(reports::writePdf(report, pdf));
+        figures.pdfMs = timer.nsecsElapsed() / 1e6;
+        figures.pdfPeak = bench::peakMiB();
+        figures.pageCount = report.pageCount();
+        figures.pdfPages = pdfPages(pdf);
+        figures.pdfMB = QFileInfo(pdf).size() / 1048576.0;
+
+        // The text layer repair alone, on the file just written (it is part of the export above).
+        const QString repaired = dir.filePath(QStringLiteral("成绩报表-%1-文字.pdf").arg(QLatin1String(figures.engine)));
+        timer.restart();
+        figures.repairedOk = reports::repairTextLayer(pdf, repaired, &figures.repairError);
+        figures.repairMs = timer.nsecsElapsed() / 1e6;
+    }
+    {
+        // Reading the report's rows alone (its count, then every row), as the export reads them.
+        reports::CommandRecordset again(recordset.name(), recordset.source());
+        timer.restart();
+        again.open(recordset.source());
+        again.rows().readAll();
+        figures.readMs = timer.nsecsElapsed() / 1e6;
+    }
+    if (!csv.isEmpty())
+        writeCsv(recordset.rows(), csv);
+    recordset.close(); // its statement goes before the connection does
+    return figures;
+}
+
+// `text` followed by blanks up to `columns` as a terminal shows it (a Chinese character takes two).
+QByteArray padded(const QString &text, int columns)
+{
+    int width = 0;
+    for (const QChar c : text)
+        width += c.unicode() >= 0x2E80 ? 2 : 1;
+    return (text + QString(qMax(0, columns - width), QLatin1Char(' '))).toUtf8();
+}
+
+// One line per engine under the caption.
+void printLines(const QString &caption, const QList<Figures> &runs, const std::function<void(const Figures &)> &line)
+{
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        std::printf("%s%-10s  ", padded(i == 0 ? caption : QString(), 26).constData(), runs.at(i).engine);
+        line(runs.at(i));
+        std::printf("\n");
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -92,78 +225,64 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     app::installLanguage(application);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    QStringList arguments = application.arguments();
+    const std::optional<server::Address> server = bench::serverOption(arguments);
+    const int count = arguments.size() > 1 ? arguments.at(1).toInt() : 10000;
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
 
     QTemporaryDir dir;
-    db::open(dir.filePath(QStringLiteral("信息.db")));
+    const QString file = dir.filePath(QStringLiteral("信息.db"));
+    const QString csv = dir.filePath(QStringLiteral("grades.csv"));
+    db::open(file);
     fillGrades(count);
+    const double coldMs = warmUp();
+    QList<Figures> runs;
+    runs << measureReport(dir, soffice.isEmpty() ? QString() : csv);
+    db::close();
+    double filled = -1;
+    if (server) {
+        // The same rows on the server.
+        bench::ServerDatabase database(*server);
+        filled = database.fillFrom(file);
+        runs << measureReport(dir, {});
+        db::close();
+    }
 
-    // "统计打印" on the grade statistics screen, nothing ticked, until the preview window
-    // has painted page one; memory with the preview open.
-    bench::resetPeak();
-    Frm_CountChengJ screen;
-    screen.show();
-    QElapsedTimer timer;
-    double firstPageMs = -1;
-    double previewPeak = -1;
-    int previewPages = 0;
-    int pagesPainted = 0;
-    QTimer::singleShot(0, [&] {
-        auto *preview = qobject_cast<reports::ReportPreview *>(QApplication::activeModalWidget());
-        if (!preview)
-            return;
-        preview->grab(); // paints what is in view
-        firstPageMs = timer.nsecsElapsed() / 1e6;
-        previewPages = preview->view()->pageCount();
-        // Scroll to page 2,000 (or the last), as a user would type it in the page box.
-        preview->view()->showPage(qMin(1999, previewPages - 1));
-        preview->grab();
-        pagesPainted = preview->view()->pagesRendered();
-        previewPeak = bench::peakMiB();
-        preview->close();
+    std::printf("rows                      %d\n", runs.first().rows);
+    std::printf("first preview of the process (fonts, styles; not measured below): %.1f ms\n", coldMs);
+    if (server)
+        std::printf("PostgreSQL                %s; the same rows copied into a database of their own in %.2f s\n",
+                    qPrintable(server::describe(*server)), filled / 1000);
+    printLines(QStringLiteral("resident before"), runs, [](const Figures &f) { std::printf("%8.1f MB", f.residentBefore); });
+    printLines(QStringLiteral("统计打印 -> page 1"), runs, [](const Figures &f) {
+        std::printf("%8.1f ms   (%d pages; target <= 300 ms %s)", f.firstPageMs, f.previewPages,
+                    bench::verdict(f.firstPageMs >= 0 && f.firstPageMs <= 300));
     });
-    timer.start();
-    screen.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-    const reports::CommandRecordset &recordset = reports::Dat_Main().rsDat_ChengJ;
+    printLines(QStringLiteral("preview open, page 2000"), runs, [](const Figures &f) {
+        std::printf("peak %.1f MB, %d pages painted in all   (target <= 120 MB %s)", f.previewPeak, f.pagesPainted,
+                    bench::verdict(f.previewPeak >= 0 && f.previewPeak * 1.048576 <= 120));
+    });
+    printLines(QStringLiteral("PDF export"), runs, [](const Figures &f) {
+        const double pagesPerSecond = f.pageCount / (f.pdfMs / 1000.0);
+        std::printf("%8.1f ms   %.0f pages/s   %s, %d pages, %.1f MB, peak %.1f MB   (target >= 400 pages/s %s)", f.pdfMs,
+                    pagesPerSecond, f.written ? "written" : "NOT WRITTEN", f.pdfPages, f.pdfMB, f.pdfPeak,
+                    bench::verdict(pagesPerSecond >= 400));
+    });
+    printLines(QStringLiteral("  of which text layer"), runs, [](const Figures &f) {
+        if (f.repairedOk)
+            std::printf("%8.1f ms   %.1f%% of the rest (target <= 10%% %s)", f.repairMs,
+                        100 * f.repairMs / (f.pdfMs - f.repairMs), bench::verdict(f.repairMs <= 0.1 * (f.pdfMs - f.repairMs)));
+        else
+            std::printf("FAILED: %s", qPrintable(f.repairError));
+    });
+    printLines(QStringLiteral("rows read alone"), runs, [](const Figures &f) {
+        std::printf("%8.1f ms   (the statement's count, then every row; not part of a target)", f.readMs);
+    });
 
-    // "导出PDF": every page laid out, painted and its text layer repaired.
-    const reports::LaidOutReport report = reports::layoutReport(reports::Dat_ChengJ(), recordset.rows(), reports::a4Paper());
-    const QString pdf = dir.filePath(QStringLiteral("成绩报表.pdf"));
-    bench::resetPeak();
-    timer.restart();
-    const bool written = bool(reports::writePdf(report, pdf));
-    const double pdfMs = timer.nsecsElapsed() / 1e6;
-    const double pdfPeak = bench::peakMiB();
-    const double pagesPerSecond = report.pageCount() / (pdfMs / 1000.0);
-
-    // The text layer repair alone, on the file just written (it is part of the export above).
-    const QString repaired = dir.filePath(QStringLiteral("成绩报表-文字.pdf"));
-    QString repairError;
-    timer.restart();
-    const bool repairedOk = reports::repairTextLayer(pdf, repaired, &repairError);
-    const double repairMs = timer.nsecsElapsed() / 1e6;
-
-    std::printf("rows                      %d\n", recordset.rows().size());
-    std::printf("统计打印 -> page 1        %8.1f ms   (%d pages; target <= 300 ms)\n", firstPageMs, previewPages);
-    std::printf("preview open, page 2000   peak %.1f MB, %d pages painted in all   (target <= 120 MB)\n", previewPeak,
-                pagesPainted);
-    std::printf("PDF export                %8.1f ms   %.0f pages/s   %s, %d pages, %.1f MB, peak %.1f MB   "
-                "(target >= 400 pages/s)\n",
-                pdfMs, pagesPerSecond, written ? "written" : "NOT WRITTEN", pdfPages(pdf),
-                QFileInfo(pdf).size() / 1048576.0, pdfPeak);
-    if (repairedOk)
-        std::printf("  of which text layer     %8.1f ms   %.1f%% of the rest (target <= 10%%)\n", repairMs,
-                    100 * repairMs / (pdfMs - repairMs));
-    else
-        std::printf("  text layer repair       FAILED: %s\n", qPrintable(repairError));
-
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty()) {
         std::printf("LibreOffice               not installed (soffice not found)\n");
         return 0;
     }
-    const QString csv = dir.filePath(QStringLiteral("grades.csv"));
-    writeCsv(recordset.rows(), csv);
     // A profile of its own, so a running office cannot interfere; the first run creates
     // it and is reported apart.
     const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString();
@@ -181,10 +300,12 @@ int main(int argc, char *argv[])
     const double firstOfficeMs = convert();
     const double officeMs = convert();
     const QString officePdf = dir.filePath(QStringLiteral("grades.pdf"));
+    const int officePages = pdfPages(officePdf);
     std::printf("LibreOffice first start   %8.1f ms   (creates its profile; not compared)\n", firstOfficeMs);
-    std::printf("LibreOffice CSV -> PDF    %8.1f ms   %d pages   (%.1fx slower than the PDF export; target >= 5x)\n",
-                officeMs, pdfPages(officePdf), officeMs / pdfMs);
-    std::printf("  per page                %8.2f ms   vs %.2f ms\n", officeMs / qMax(1, pdfPages(officePdf)),
-                pdfMs / report.pageCount());
+    std::printf("LibreOffice CSV -> PDF    %8.1f ms   %d pages\n", officeMs, officePages);
+    printLines(QStringLiteral("  vs the PDF export"), runs, [&](const Figures &f) {
+        std::printf("%.1fx slower   (target >= 5x %s); per page %.2f ms vs %.2f ms", officeMs / f.pdfMs,
+                    bench::verdict(officeMs >= 5 * f.pdfMs), officeMs / qMax(1, officePages), f.pdfMs / f.pageCount);
+    });
     return 0;
 }
