@@ -168,10 +168,7 @@ QString stamp(const QDateTime &moment)
     return moment.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
-bool onServer()
-{
-    return db::engine() == db::Engine::Server;
-}
+using db::onServer;
 
 // SQLite's online backup: the open database's pages as one read transaction sees them,
 // so the copy is consistent while the program (or another) writes. It only reads the

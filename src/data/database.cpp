@@ -146,6 +146,11 @@ Engine engine()
     return engineOf(connection());
 }
 
+bool onServer()
+{
+    return engine() == Engine::Server;
+}
+
 QString filePath()
 {
     return engine() == Engine::File ? connection().databaseName() : QString();

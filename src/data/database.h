@@ -25,6 +25,8 @@ void openServer(const server::Address &address, const QString &password = {});
 void close();
 bool isOpen();
 Engine engine();
+// True while the open database is on a server.
+bool onServer();
 Engine engineOf(const QSqlDatabase &database);
 // The open database file's absolute path; empty on a server.
 QString filePath();

@@ -4,14 +4,7 @@
 
 namespace dialect {
 
-namespace {
-
-bool onServer()
-{
-    return db::engine() == db::Engine::Server;
-}
-
-} // namespace
+using db::onServer;
 
 QString contains(const QString &field)
 {

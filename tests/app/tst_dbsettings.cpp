@@ -44,23 +44,7 @@ const QString RolePassword = QStringLiteral("Morvane-pw-1");
 // Runs `sql` as the server's superuser on the maintenance database.
 void administer(const QStringList &sql)
 {
-    const QString name = QStringLiteral("dbsettings-admin");
-    {
-        const server::Address address = TestDb::maintenanceDatabase();
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        database.setHostName(address.host);
-        database.setPort(address.port.toInt());
-        database.setDatabaseName(address.name);
-        database.setUserName(address.user);
-        if (!database.open())
-            qFatal("test server: %s", qPrintable(database.lastError().text()));
-        for (const QString &statement : sql) {
-            QSqlQuery query(database);
-            if (!query.exec(statement))
-                qFatal("test server: %s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
+    TestDb::administer(TestDb::maintenanceDatabase(), sql);
 }
 
 // An empty database of this process's own, owned by the role that must give a password.
@@ -77,12 +61,6 @@ server::Address freshPasswordDatabase()
                 QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(address.name, PasswordRole)});
     return address;
 }
-
-#define SKIP_UNLESS_ON_SERVER()                                                                              \
-    do {                                                                                                     \
-        if (!TestDb::onServer())                                                                             \
-            QSKIP("needs a database server (scripts/with-server)");                                         \
-    } while (false)
 
 // The boxes of the dialog, as a user fills them: the kind of database, then its boxes.
 void fill(Frm_DbSettings &dialog, bool onServer, const QStringList &serverBoxes, const QString &password, bool keep)

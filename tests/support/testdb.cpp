@@ -12,19 +12,27 @@
 
 namespace {
 const QString AdminConnection = QStringLiteral("morvane-test-admin");
+
+// An open QPSQL connection to `address` under `name`.
+QSqlDatabase serverConnection(const QString &name, const server::Address &address)
+{
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    database.setHostName(address.host);
+    database.setPort(address.port.toInt());
+    database.setDatabaseName(address.name);
+    database.setUserName(address.user);
+    if (!database.open())
+        qFatal("test server: %s", qPrintable(database.lastError().text()));
+    return database;
+}
+
 } // namespace
 
 QList<QStringList> TestDb::administer(const server::Address &address, const QStringList &sql)
 {
     QList<QStringList> rows;
     {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), AdminConnection);
-        database.setHostName(address.host);
-        database.setPort(address.port.toInt());
-        database.setDatabaseName(address.name);
-        database.setUserName(address.user);
-        if (!database.open())
-            qFatal("test server: %s", qPrintable(database.lastError().text()));
+        QSqlDatabase database = serverConnection(AdminConnection, address);
         QSqlQuery(database).exec(QStringLiteral("SET client_min_messages = warning"));
         for (const QString &statement : sql) {
             QSqlQuery query(database);
@@ -155,18 +163,11 @@ void TestDb::reopen()
 
 QSqlDatabase TestDb::otherConnection(const QString &name) const
 {
-    QSqlDatabase other;
-    if (const std::optional<server::Address> address = m_server) {
-        other = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        other.setHostName(address->host);
-        other.setPort(address->port.toInt());
-        other.setDatabaseName(address->name);
-        other.setUserName(address->user);
-    } else {
-        other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        other.setDatabaseName(m_path);
-        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
-    }
+    if (m_server)
+        return serverConnection(name, *m_server);
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    other.setDatabaseName(m_path);
+    other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
     if (!other.open())
         qFatal("second connection: %s", qPrintable(other.lastError().text()));
     return other;
