@@ -2,6 +2,7 @@
 
 #include "data/dberror.h"
 #include "data/files.h"
+#include "data/rowcursor.h"
 #include "data/schema.h"
 #include "data/sql.h"
 
@@ -119,6 +120,7 @@ void openServer(const server::Address &address, const QString &password)
 
 void close()
 {
+    closeCursorConnection();
     openAddress.reset();
     if (!QSqlDatabase::contains(ConnectionName))
         return;

@@ -211,9 +211,14 @@ void prepareConnection(const QSqlDatabase &database)
         QSqlQuery(database).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         return;
     }
+    db::execute(Statement(serverSessionSettings()), database);
+}
+
+QString serverSessionSettings()
+{
     // As a file waits for another program's lock, a clerk waits as long for another's
-    // transaction, then is told; a grid never waits.
-    db::execute(Statement(QStringLiteral("SET lock_timeout = 2000")), database);
+    // transaction, then is told.
+    return QStringLiteral("SET lock_timeout = 2000");
 }
 
 void finishConnection(const QSqlDatabase &database)

@@ -58,5 +58,7 @@ void migrate(const QSqlDatabase &database);
 // What the engine wants once a connection is open, and before it is closed.
 void prepareConnection(const QSqlDatabase &database);
 void finishConnection(const QSqlDatabase &database);
+// What every connection of the program to a server sets first.
+QString serverSessionSettings();
 
 } // namespace schema

@@ -114,7 +114,7 @@ QString describe(const Address &address)
     return text;
 }
 
-Probe probe(const Address &address, const QString &password)
+pg_conn *connect(const Address &address, const QString &password)
 {
     Settings settings = settingsOf(address.options);
     const QList<QPair<QString, QString>> fields = {{QStringLiteral("host"), address.host},
@@ -144,8 +144,12 @@ Probe probe(const Address &address, const QString &password)
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    const std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdbParams(keys.data(), values.data(), 0),
-                                                                    &PQfinish);
+    return PQconnectdbParams(keys.data(), values.data(), 0);
+}
+
+Probe probe(const Address &address, const QString &password)
+{
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> connection(connect(address, password), &PQfinish);
     if (!connection)
         return {Outcome::Failed, QStringLiteral("无法连接数据库服务器：内存不足。")};
     if (PQstatus(connection.get()) == CONNECTION_OK)

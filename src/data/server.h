@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct pg_conn; // libpq's PGconn
+
 // Where a PostgreSQL database is and how to reach it. The password never travels in here:
 // it comes from the user's ~/.pgpass or is asked for at start.
 namespace server {
@@ -24,6 +26,11 @@ Address parse(const QString &conninfo);
 QString conninfo(const Address &address);
 // For the status bar and messages: "服务器 host:port 上的数据库 name（用户 user）".
 QString describe(const Address &address);
+
+// A libpq connection to `address`, with `password` when it is not empty (else ~/.pgpass
+// gives one), given up after 5 s unless the address says otherwise. Null only when out of
+// memory; otherwise check PQstatus, and end it with PQfinish.
+pg_conn *connect(const Address &address, const QString &password = {});
 
 enum class Outcome { Connected, NeedsPassword, Failed };
 struct Probe

@@ -90,6 +90,14 @@ namespace {
 
 } // namespace
 
+void refuseNul(const QVariantList &values)
+{
+    for (const QVariant &value : values) {
+        if (value.metaType().id() == QMetaType::QString && value.toString().contains(QChar(0)))
+            throw DbError(NulRefused);
+    }
+}
+
 QSqlQuery run(const Statement &statement, const QSqlDatabase &database)
 {
     if (!database.isOpen())
@@ -107,10 +115,7 @@ QSqlQuery run(const Statement &statement, const QSqlDatabase &database)
                 fail(query.lastError(), database);
             return query;
         }
-        for (const QVariant &value : statement.values) {
-            if (value.metaType().id() == QMetaType::QString && value.toString().contains(QChar(0)))
-                throw DbError(NulRefused);
-        }
+        refuseNul(statement.values);
     }
     if (!query.prepare(statement.sql))
         fail(query.lastError(), database);

@@ -20,6 +20,8 @@ using FieldValues = QList<QPair<QString, QVariant>>;
 // one; a file keeps it).
 inline const QString NulRefused =
     QStringLiteral("输入的文字中含有控制字符 NUL，数据库服务器不能保存它，请删除后再试。");
+// Throws DbError(NulRefused) when a text among `values` holds NUL (before they go to a server).
+void refuseNul(const QVariantList &values);
 
 // The engine's error as the user reads it: what it means in Chinese where the engine's
 // code says, followed by the engine's own text.

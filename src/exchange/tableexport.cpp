@@ -2,6 +2,7 @@
 
 #include "data/dberror.h"
 #include "data/dialect.h"
+#include "data/rowcursor.h"
 #include "data/schema.h"
 #include "data/sql.h"
 #include "exchange/filechooser.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -112,19 +112,26 @@ CellKind kindOf(const QString &field)
 WriteResult writeStatement(Format format, const QString &path, const Statement &statement,
                            const QList<Column> &columns, const RowProgress &progress)
 {
-    QSqlQuery query = db::run(dialect::ordered(statement));
+    db::RowCursor cursor(dialect::ordered(statement));
     QList<int> indexes;
     for (const Column &column : columns)
-        indexes << query.record().indexOf(column.caption);
+        indexes << cursor.fields().indexOf(column.caption);
+    QList<QVariantList> block;
+    qsizetype next = 0;
     return writeSheet(format, path, columns, [&](QStringList &cells) {
-        if (!query.next()) {
-            if (query.lastError().isValid())
-                throw DbError(query.lastError().databaseText());
-            return false;
+        if (next == block.size()) {
+            QString error;
+            block = cursor.read(256, &error);
+            next = 0;
+            if (!error.isEmpty())
+                throw DbError(error);
+            if (block.isEmpty())
+                return false;
         }
+        const QVariantList &values = block.at(next++);
         cells.clear();
         for (int index : indexes)
-            cells << (index < 0 ? QString() : dialect::displayText(query.value(index)));
+            cells << (index < 0 ? QString() : dialect::displayText(values.value(index)));
         return true;
     }, progress);
 }

@@ -2,11 +2,10 @@
 
 #include "data/dberror.h"
 #include "data/dialect.h"
+#include "data/rowcursor.h"
 #include "data/sql.h"
 #include "ui/prompt.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QApplication>
 
@@ -21,50 +20,43 @@ CommandRecordset::CommandRecordset(QString name, Statement commandText)
 
 namespace {
 
-// Reads the rows of a statement a block at a time, going on with one forward cursor while
-// the blocks are asked for in order (printing, exporting, scrolling on) and starting a new
-// one at an offset when they are not (jumping to a far page).
+// Reads the rows of a statement a block at a time, going on with one cursor while the
+// blocks are asked for in order (printing, exporting, scrolling on) and starting a new one at
+// an offset when they are not (jumping to a far page).
 class StatementReader
 {
 public:
-    StatementReader(Statement statement, QSqlQuery first) : m_statement(std::move(statement)), m_cursor(std::move(first)) {}
+    StatementReader(Statement statement, db::RowCursor first)
+        : m_statement(std::move(statement)), m_cursor(std::move(first))
+    {
+    }
 
     QList<QVariantList> read(int first, int count)
     {
         QList<QVariantList> rows;
+        QString error;
         try {
-            if (m_next != first || !m_cursor.isActive()) {
+            if (m_next != first || !m_cursor.isOpen()) {
                 Statement at = m_statement;
                 at.append(dialect::fromRow(), {first});
-                m_cursor = db::run(at);
+                m_cursor = db::RowCursor(at);
                 m_next = first;
             }
-            const int columns = m_cursor.record().count();
-            while (rows.size() < count && m_cursor.next()) {
-                QVariantList values(columns);
-                for (int i = 0; i < columns; ++i)
-                    values[i] = m_cursor.value(i);
-                rows << values;
-                ++m_next;
-            }
-            if (m_cursor.lastError().isValid())
-                throw DbError(m_cursor.lastError().databaseText());
-        } catch (const DbError &error) {
-            m_cursor = QSqlQuery();
-            // Rows are read while pages are painted; the user hears of it once, afterwards.
-            if (!std::exchange(m_failed, true)) {
-                QMetaObject::invokeMethod(qApp, [text = error.text()] { ui::reportDbError(DbError(text)); },
-                                          Qt::QueuedConnection);
-            }
+            rows = m_cursor.read(count, &error);
+            m_next += int(rows.size());
+        } catch (const DbError &thrown) {
+            error = thrown.text();
         }
-        if (rows.size() < count || m_cursor.at() == QSql::AfterLastRow)
-            m_cursor = QSqlQuery(); // release the statement
+        // Rows are read while pages are painted; the user hears of it once, afterwards.
+        if (!error.isEmpty() && !std::exchange(m_failed, true)) {
+            QMetaObject::invokeMethod(qApp, [error] { ui::reportDbError(DbError(error)); }, Qt::QueuedConnection);
+        }
         return rows;
     }
 
 private:
     Statement m_statement;
-    QSqlQuery m_cursor;
+    db::RowCursor m_cursor;
     int m_next = 0;
     bool m_failed = false;
 };
@@ -78,9 +70,9 @@ void CommandRecordset::open(const Statement &statement)
     // The row count first, so that a report knows its pages before it reads its rows.
     const int rowCount = int(db::countRows(statement));
     const Statement inOrder = dialect::ordered(statement);
-    QSqlQuery cursor = db::run(inOrder);
+    db::RowCursor cursor(inOrder);
     QStringList fields;
-    const QSqlRecord record = cursor.record();
+    const QSqlRecord record = cursor.fields();
     for (int i = 0; i < record.count(); ++i)
         fields << record.fieldName(i);
     auto reader = std::make_shared<StatementReader>(inOrder, std::move(cursor));

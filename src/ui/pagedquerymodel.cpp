@@ -16,8 +16,8 @@ void PagedQueryModel::reset()
     m_fields.clear();
     m_rows = 0;
     m_atEnd = true;
-    m_tail = QSqlQuery();
-    m_reader = QSqlQuery();
+    m_tail.close();
+    m_reader.close();
     m_readerRow = -1;
     m_pages.clear();
     m_recent.clear();
@@ -30,8 +30,8 @@ void PagedQueryModel::load(const Statement &statement)
     reset();
     try {
         m_statement = dialect::ordered(statement);
-        m_tail = db::run(m_statement);
-        m_header = m_tail.record();
+        m_tail = db::RowCursor(m_statement);
+        m_header = m_tail.fields();
         for (int i = 0; i < m_header.count(); ++i)
             m_fields << m_header.fieldName(i);
         m_atEnd = false;
@@ -96,7 +96,7 @@ void PagedQueryModel::fetchMore(const QModelIndex &parent)
         rows = readTail();
     } catch (const DbError &error) {
         m_atEnd = true;
-        m_tail = QSqlQuery();
+        m_tail.close();
         fail(error.text());
         return;
     }
@@ -138,13 +138,13 @@ PagedQueryModel::Rows PagedQueryModel::readTail()
 {
     Rows rows;
     QString error;
-    rows += readRows(m_tail, PageSize, &error);
+    rows += m_tail.read(PageSize, &error);
     if (!error.isEmpty()) {
         // A cursor can be cut off under the grid (a rollback on the connection): go on
         // from a fresh one once.
         m_tail = openAt(m_rows + int(rows.size()));
         error.clear();
-        rows += readRows(m_tail, PageSize - int(rows.size()), &error);
+        rows += m_tail.read(PageSize - int(rows.size()), &error);
         if (!error.isEmpty())
             throw DbError(error);
     }
@@ -155,7 +155,7 @@ void PagedQueryModel::takePage(Rows rows)
 {
     if (rows.size() < PageSize) {
         m_atEnd = true;
-        m_tail = QSqlQuery(); // release the statement
+        m_tail.close(); // release the statement
     }
     if (rows.isEmpty())
         return;
@@ -189,23 +189,23 @@ const PagedQueryModel::Rows *PagedQueryModel::reread(int pageIndex) const
             m_readerRow = firstRow;
         }
         QString error;
-        m_readerRow += int(readRows(m_reader, firstRow - m_readerRow, &error).size());
+        m_readerRow += int(m_reader.read(firstRow - m_readerRow, &error).size());
         Rows rows;
         if (error.isEmpty())
-            rows = readRows(m_reader, count, &error);
+            rows = m_reader.read(count, &error);
         if (!error.isEmpty())
             throw DbError(error);
         m_readerRow += int(rows.size());
         if (rows.size() < count) {
             // The result shrank since it was fetched; the grid shows blank rows until refreshed.
             rows.resize(count, QVariantList(m_fields.size()));
-            m_reader = QSqlQuery();
+            m_reader.close();
             m_readerRow = -1;
         }
         keep(pageIndex, std::move(rows));
         return &m_pages.constFind(pageIndex).value();
     } catch (const DbError &error) {
-        m_reader = QSqlQuery();
+        m_reader.close();
         m_readerRow = -1;
         fail(error.text());
         return nullptr;
@@ -221,33 +221,11 @@ void PagedQueryModel::keep(int pageIndex, Rows rows) const
         m_pages.remove(m_recent.takeFirst());
 }
 
-PagedQueryModel::Rows PagedQueryModel::readRows(QSqlQuery &cursor, int count, QString *error) const
-{
-    Rows rows;
-    if (count <= 0 || !cursor.isActive())
-        return rows;
-    rows.reserve(count);
-    const int columns = int(m_fields.size());
-    while (rows.size() < count && cursor.next()) {
-        QVariantList values;
-        values.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            values << cursor.value(c);
-        rows << std::move(values);
-    }
-    if (rows.size() < count && cursor.lastError().isValid()) {
-        *error = cursor.lastError().databaseText();
-        if (error->isEmpty())
-            *error = cursor.lastError().text();
-    }
-    return rows;
-}
-
-QSqlQuery PagedQueryModel::openAt(int firstRow) const
+db::RowCursor PagedQueryModel::openAt(int firstRow) const
 {
     Statement at = m_statement;
     at.append(dialect::fromRow(), {firstRow});
-    return db::run(at);
+    return db::RowCursor(at);
 }
 
 void PagedQueryModel::fail(const QString &engineText) const

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "data/rowcursor.h"
 #include "data/statement.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariantList>
@@ -57,8 +57,7 @@ private:
     const Rows *page(int pageIndex) const;
     const Rows *reread(int pageIndex) const;
     void keep(int pageIndex, Rows rows) const;
-    Rows readRows(QSqlQuery &cursor, int count, QString *error) const;
-    QSqlQuery openAt(int firstRow) const;
+    db::RowCursor openAt(int firstRow) const;
     void fail(const QString &engineText) const;
 
     Statement m_statement;
@@ -66,8 +65,8 @@ private:
     QStringList m_fields;
     int m_rows = 0;
     bool m_atEnd = true;
-    QSqlQuery m_tail; // delivers row m_rows next
-    mutable QSqlQuery m_reader; // re-reads dropped pages
+    db::RowCursor m_tail; // delivers row m_rows next
+    mutable db::RowCursor m_reader; // re-reads dropped pages
     mutable int m_readerRow = -1; // row m_reader delivers next, -1 when closed
     mutable QHash<int, Rows> m_pages;
     mutable QList<int> m_recent; // page indexes, most recently used last
