@@ -250,7 +250,8 @@ QVariant valueOf(const char *text, int length, QMetaType type)
     case QMetaType::Bool:
         return bytes == "t";
     case QMetaType::LongLong:
-        return bytes.toLongLong();
+        // As the driver does: a number that is not negative comes unsigned.
+        return bytes.startsWith('-') ? QVariant(bytes.toLongLong()) : QVariant(bytes.toULongLong());
     case QMetaType::Int:
         return bytes.toInt();
     case QMetaType::Double:

@@ -3,6 +3,7 @@
 #include "data/dberror.h"
 #include "data/entry.h"
 #include "data/password.h"
+#include "data/rowcursor.h"
 #include "data/schema.h"
 #include "data/sql.h"
 #include "support/testdb.h"
@@ -13,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +45,9 @@ private slots:
     void onlyOurFilesAreOpened_data();
     void onlyOurFilesAreOpened();
     void openCursorDoesNotBlockWriters();
+    void cursorGivesWhatAQueryGives();
+    void serverCursorsOutliveEachOthersFailures();
+    void gridReadsOnAfterItsServerConnectionIsCut();
     void refusedWriteLeavesTheRowsAsTheyWere();
     void transactionRollsBackUnlessCommitted();
     void valuesAreBoundNotPasted();
@@ -249,6 +254,145 @@ void TestDatabase::openCursorDoesNotBlockWriters()
         db::open(fixture.path());
     }
     QCOMPARE(fixture.count(schema::Classes), 3 * PagedQueryModel::PageSize + 1);
+}
+
+void TestDatabase::cursorGivesWhatAQueryGives()
+{
+    TestDb fixture;
+    const QString hostile = "2004'; DROP TABLE 班级表; --";
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "O'Brien"}, {"人数", "45"}});
+    fixture.insert(schema::Classes, {{"年级", hostile}, {"专业", "不取"}});
+    fixture.insert(schema::Classes, {{"年级", "2006"}, {"专业", QVariant(QMetaType(QMetaType::QString))}});
+    fixture.insert(schema::Classes, {{"年级", "二〇〇七"}, {"专业", "?"}});
+    fixture.insert(schema::Classes, {{"年级", "2008"}, {"专业", "会计"}, {"人数", "38"}});
+    // Numbers, texts, a NULL, a computed text holding a quoted '?', a bound value that
+    // reads like SQL: the values and their types are those of a query on the program's
+    // connection, read across blocks.
+    const Statement statement("SELECT id, 年级, 专业, length(年级) AS 长度, 年级 || '?' AS 问, "
+                              "CAST(length(年级) AS REAL) / 4 AS 四分, "
+                              "(SELECT count(*) FROM 班级表) AS 总数 FROM 班级表 WHERE 年级 <> ? ORDER BY id",
+                              {hostile});
+    const QList<QSqlRecord> expected = db::records(statement);
+    QCOMPARE(expected.size(), 4);
+
+    db::RowCursor cursor(statement);
+    QVERIFY(cursor.isOpen());
+    QCOMPARE(cursor.fields().count(), expected.first().count());
+    for (int c = 0; c < expected.first().count(); ++c)
+        QCOMPARE(cursor.fields().fieldName(c), expected.first().fieldName(c));
+    QList<QVariantList> rows;
+    QString error;
+    while (cursor.isOpen())
+        rows += cursor.read(3, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(rows.size(), expected.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < expected[r].count(); ++c) {
+            const QVariant want = expected[r].value(c);
+            const QVariant got = rows[r].value(c);
+            const QString where = QStringLiteral("row %1, %2").arg(r).arg(expected[r].fieldName(c));
+            QVERIFY2(got.metaType() == want.metaType() && got.isNull() == want.isNull() && got == want,
+                     qPrintable(QStringLiteral("%1: %2 %3 / %4 %5")
+                                    .arg(where, got.metaType().name(), got.toString(), want.metaType().name(),
+                                         want.toString())));
+        }
+    }
+    QCOMPARE(rows[1].value(2).isNull(), true);
+    QCOMPARE(rows[3].value(2).toString(), QString("会计"));
+    // Read to its end, it is closed and gives nothing more.
+    QVERIFY(cursor.read(3, &error).isEmpty());
+    QCOMPARE(error, QString());
+
+    // The engine's refusal comes as DbError, before any row.
+    QVERIFY_THROWS_EXCEPTION(DbError, db::RowCursor(Statement("SELECT 没有这列 FROM 班级表")));
+}
+
+void TestDatabase::serverCursorsOutliveEachOthersFailures()
+{
+    SKIP_UNLESS_ON_SERVER();
+    TestDb fixture;
+    {
+        db::Transaction transaction;
+        for (int i = 0; i < 300; ++i)
+            fixture.insert(schema::Classes, {{"年级", i == 150 ? QStringLiteral("abc") : QString::number(i)}});
+        transaction.commit();
+    }
+    QSqlDatabase other = fixture.otherConnection("other");
+    auto exclusive = [&other] {
+        // What a schema change on another PC would need.
+        other.transaction();
+        QSqlQuery lock(other);
+        const bool taken = lock.exec("LOCK TABLE 班级表 IN ACCESS EXCLUSIVE MODE NOWAIT");
+        other.rollback();
+        return taken;
+    };
+    {
+        db::RowCursor first(Statement("SELECT 年级 FROM 班级表 ORDER BY id"));
+        QString error;
+        QCOMPARE(first.read(100, &error).size(), 100);
+
+        // One statement refused when declared, another when read: neither ends the first.
+        QVERIFY_THROWS_EXCEPTION(DbError, db::RowCursor(Statement("SELECT 没有这列 FROM 班级表")));
+        db::RowCursor failing(Statement("SELECT CAST(年级 AS integer) FROM 班级表 ORDER BY id"));
+        QVERIFY(failing.read(300, &error).isEmpty());
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!failing.isOpen());
+        error.clear();
+        db::RowCursor second(Statement("SELECT 年级 FROM 班级表 WHERE 年级 = ?", {"7"}));
+
+        const QList<QVariantList> rest = first.read(300, &error);
+        QCOMPARE(error, QString());
+        QCOMPARE(rest.size(), 200);
+        QCOMPARE(rest.first().value(0).toString(), QString("100"));
+        QCOMPARE(rest[50].value(0).toString(), QString("abc"));
+        QCOMPARE(rest.last().value(0).toString(), QString("299"));
+        QVERIFY(!first.isOpen());
+        QCOMPARE(second.read(5, &error), (QList<QVariantList>{{"7"}}));
+        // An open cursor holds its table, as another program's open read would.
+        db::RowCursor held(Statement("SELECT * FROM 班级表"));
+        QVERIFY(!exclusive());
+    }
+    // With the last cursor closed the server holds nothing for the program's reads.
+    QVERIFY(exclusive());
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("other");
+}
+
+void TestDatabase::gridReadsOnAfterItsServerConnectionIsCut()
+{
+    SKIP_UNLESS_ON_SERVER();
+    TestDb fixture;
+    const int total = 2 * PagedQueryModel::PageSize + 10;
+    {
+        db::Transaction transaction;
+        for (int i = 0; i < total; ++i)
+            fixture.insert(schema::Classes, {{"年级", QString::number(1000 + i)}});
+        transaction.commit();
+    }
+    PagedQueryModel model;
+    QSignalSpy failed(&model, &PagedQueryModel::readFailed);
+    model.load(Statement("SELECT * FROM 班级表 ORDER BY 年级"));
+    QCOMPARE(model.rowCount(), PagedQueryModel::PageSize);
+
+    // The server ends every connection but the program's own (a restart of the server's
+    // keeper's choosing, a dropped network link) while the grid's cursor is open.
+    const QString own = db::records(Statement("SELECT pg_backend_pid()")).value(0).value(0).toString();
+    const QString others = QStringLiteral("FROM pg_stat_activity WHERE datname = current_database() "
+                                          "AND pid <> pg_backend_pid() AND pid <> %1").arg(own);
+    TestDb::administer(*db::serverAddress(), {"SELECT pg_terminate_backend(pid) " + others});
+    QTRY_COMPARE(TestDb::administer(*db::serverAddress(), {"SELECT count(*) " + others}),
+                 (QList<QStringList>{{"0"}}));
+
+    model.fetchAll();
+    QCOMPARE(model.rowCount(), total);
+    for (int row : {0, PagedQueryModel::PageSize, total - 1})
+        QCOMPARE(model.record(row).value("年级").toString(), QString::number(1000 + row));
+    QCOMPARE(failed.count(), 0);
+    // Later grids connect again.
+    PagedQueryModel later;
+    later.load(Statement("SELECT * FROM 班级表 WHERE 年级 = ?", {"1003"}));
+    QCOMPARE(later.rowCount(), 1);
 }
 
 void TestDatabase::refusedWriteLeavesTheRowsAsTheyWere()
