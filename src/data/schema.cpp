@@ -62,6 +62,12 @@ namespace {
 
 using db::Engine;
 
+// The fields the screens look rows up and sort by.
+QList<QPair<QString, QString>> indexedFields()
+{
+    return {{Users, "用户名"}, {Classes, "年级"}, {Archive, "学号"}, {Courses, "专业"}, {Grades, "学号"}, {Fees, "年级"}};
+}
+
 // Version 1: the six tables with their key columns, and indexes on the fields the
 // screens look rows up and sort by.
 QList<Statement> createTables(Engine engine)
@@ -76,19 +82,30 @@ QList<Statement> createTables(Engine engine)
         statements << Statement(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
                                     .arg(t.name, columns.join(QStringLiteral(", "))));
     }
-    const QList<QPair<QString, QString>> indexes = {
-        {Users, "用户名"}, {Classes, "年级"}, {Archive, "学号"},
-        {Courses, "专业"}, {Grades, "学号"}, {Fees, "年级"},
-    };
-    for (const auto &[table, field] : indexes)
+    for (const auto &[table, field] : indexedFields())
         statements << Statement(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %1 (%2)").arg(table, field));
+    return statements;
+}
+
+// Version 2: a server's indexes end in the key, as a file's always do, so that rows in the
+// order of a field come in the file's order (ties by key) straight from the index: a grid's
+// first rows then need no sort of the whole table.
+QList<Statement> indexesEndInTheKey(Engine engine)
+{
+    QList<Statement> statements;
+    if (engine == Engine::File)
+        return statements;
+    for (const auto &[table, field] : indexedFields()) {
+        statements << Statement(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2_id ON %1 (%2, id)").arg(table, field))
+                   << Statement(QStringLiteral("DROP INDEX IF EXISTS %1_%2").arg(table, field));
+    }
     return statements;
 }
 
 // Numbered migrations: entry i brings version i to version i + 1.
 const QList<std::function<QList<Statement>(Engine)>> &migrations()
 {
-    static const QList<std::function<QList<Statement>(Engine)>> steps = {createTables};
+    static const QList<std::function<QList<Statement>(Engine)>> steps = {createTables, indexesEndInTheKey};
     return steps;
 }
 

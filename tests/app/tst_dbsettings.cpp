@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "data/database.h"
 #include "data/dberror.h"
+#include "data/rowcursor.h"
 #include "data/schema.h"
 #include "data/sql.h"
 #include "support/fakechooser.h"
@@ -447,6 +448,11 @@ void TestDbSettings::startOnServerWithPassword()
         QCOMPARE(db::engine(), db::Engine::Server);
         QCOMPARE(db::serverAddress(), std::optional(address));
         QCOMPARE(db::countRows(Statement("SELECT * FROM 用户资料")), 0);
+        // Grids read through a second connection, which is given the same password.
+        db::RowCursor grid(Statement("SELECT count(*) FROM 用户资料"));
+        QString error;
+        QCOMPARE(grid.read(1, &error), (QList<QVariantList>{{0ULL}}));
+        QCOMPARE(error, QString());
     }
     // A typed password is used for this run only.
     QCOMPARE(QFile::exists(passwordFile()), inPasswordFile);

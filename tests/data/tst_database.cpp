@@ -20,6 +20,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray fileHash(const QString &path)
@@ -48,6 +50,7 @@ private slots:
     void cursorGivesWhatAQueryGives();
     void serverCursorsOutliveEachOthersFailures();
     void gridReadsOnAfterItsServerConnectionIsCut();
+    void serverIndexesEndInTheKey();
     void refusedWriteLeavesTheRowsAsTheyWere();
     void transactionRollsBackUnlessCommitted();
     void valuesAreBoundNotPasted();
@@ -171,7 +174,8 @@ void TestDatabase::onlyOurFilesAreOpened_data()
 
     QTest::newRow("empty file") << false << QStringList() << "";
     QTest::newRow("our own") << true << QStringList() << "";
-    QTest::newRow("ours, made before files were marked") << true << QStringList{"PRAGMA application_id = 0"} << "";
+    QTest::newRow("ours, made before files were marked")
+        << true << QStringList{"PRAGMA application_id = 0", "PRAGMA user_version = 1"} << "";
     QTest::newRow("another program's") << false << QStringList{"CREATE TABLE 账目 (金额)"} << "不是本程序的数据库文件";
     QTest::newRow("another program's, version 1")
         << false << QStringList{"CREATE TABLE 班级表 (年级)", "PRAGMA user_version = 1"} << "不是本程序的数据库文件";
@@ -393,6 +397,38 @@ void TestDatabase::gridReadsOnAfterItsServerConnectionIsCut()
     PagedQueryModel later;
     later.load(Statement("SELECT * FROM 班级表 WHERE 年级 = ?", {"1003"}));
     QCOMPARE(later.rowCount(), 1);
+}
+
+void TestDatabase::serverIndexesEndInTheKey()
+{
+    SKIP_UNLESS_ON_SERVER();
+    TestDb fixture;
+    fixture.insert(schema::Classes, {{"年级", "2004"}});
+    const QList<QStringList> indexed = {{"用户资料", "用户名"}, {"班级表", "年级"}, {"学生档案", "学号"},
+                                        {"课程表", "专业"},     {"成绩表", "学号"}, {"交费表", "年级"}};
+    auto indexes = [&fixture] {
+        return fixture.rows("SELECT tablename, substring(indexdef from '[(](.*)[)]') FROM pg_indexes "
+                            "WHERE schemaname = current_schema() AND indexname <> tablename || '_pkey' "
+                            "AND tablename <> 'morvane_meta' ORDER BY indexname");
+    };
+    QList<QStringList> endInTheKey;
+    for (const QStringList &index : indexed)
+        endInTheKey << QStringList{index[0], QStringLiteral("\"%1\", id").arg(index[1])};
+    std::sort(endInTheKey.begin(), endInTheKey.end());
+    QCOMPARE(indexes(), endInTheKey);
+
+    // A database the first server build made: one field an index, version 1. Opening it
+    // brings its indexes up to date and keeps its rows.
+    for (const QStringList &index : indexed) {
+        db::execute(Statement(QStringLiteral("DROP INDEX %1_%2_id").arg(index[0], index[1])));
+        db::execute(Statement(QStringLiteral("CREATE INDEX %1_%2 ON %1 (%2)").arg(index[0], index[1])));
+    }
+    db::execute(Statement("UPDATE morvane_meta SET value = '1' WHERE key = 'schema_version'"));
+    db::close();
+    fixture.reopen();
+    QCOMPARE(db::schemaVersion(), schema::latestVersion());
+    QCOMPARE(indexes(), endInTheKey);
+    QCOMPARE(fixture.rows("SELECT 年级 FROM 班级表"), (QList<QStringList>{{"2004"}}));
 }
 
 void TestDatabase::refusedWriteLeavesTheRowsAsTheyWere()
