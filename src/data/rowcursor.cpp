@@ -88,6 +88,12 @@ void drop()
     ++shared.generation;
 }
 
+// What a cursor whose connection is gone says.
+QString lostConnection()
+{
+    return errorText(QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("08006")), Engine::Server);
+}
+
 // The server's refusal as the user reads it. A connection that broke has no code of the
 // server's; it is said as one.
 QString refusal(const PGresult *result)
@@ -111,7 +117,7 @@ QString refusal(const PGresult *result)
 QString command(const QByteArray &sql)
 {
     if (!shared.connection)
-        return QStringLiteral("与数据库服务器的连接中断。");
+        return lostConnection();
     const Result result(PQexec(shared.connection, sql.constData()), &PQclear);
     return PQresultStatus(result.get()) == PGRES_COMMAND_OK ? QString() : refusal(result.get());
 }
@@ -314,8 +320,7 @@ public:
         QList<QVariantList> rows;
         if (!alive()) {
             *ended = true;
-            *error = errorText(QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("08006")),
-                               Engine::Server);
+            *error = lostConnection();
             return rows;
         }
         // A refused read ends this cursor alone when others are open.

@@ -74,7 +74,9 @@ QString errorText(const QSqlError &error, Engine engine)
         explanation = serverExplanation(error.nativeErrorCode());
     else if (error.type() == QSqlError::ConnectionError)
         explanation = QStringLiteral("无法连接数据库服务器。");
-    return explanation.isEmpty() ? text : explanation + QStringLiteral("（") + text + QStringLiteral("）");
+    if (explanation.isEmpty() || text.isEmpty())
+        return explanation.isEmpty() ? text : explanation;
+    return explanation + QStringLiteral("（") + text + QStringLiteral("）");
 }
 
 namespace {
