@@ -122,6 +122,18 @@ QString command(const QByteArray &sql)
     return PQresultStatus(result.get()) == PGRES_COMMAND_OK ? QString() : refusal(result.get());
 }
 
+// Undoes a refused statement: back to its savepoint while other cursors read on, else the
+// whole transaction. Where even that is refused, the other cursors are lost with the
+// connection, and their readers start again.
+void undo(const QByteArray &savepoint)
+{
+    const QByteArray sql = savepoint.isEmpty()
+                               ? QByteArray("ROLLBACK")
+                               : "ROLLBACK TO SAVEPOINT " + savepoint + "; RELEASE SAVEPOINT " + savepoint;
+    if (!command(sql).isEmpty())
+        drop();
+}
+
 void connectOnce()
 {
     if (shared.connection && PQstatus(shared.connection) == CONNECTION_OK)
@@ -288,7 +300,7 @@ public:
                         &PQclear);
         if (PQresultStatus(declared.get()) != PGRES_COMMAND_OK) {
             failed = refusal(declared.get());
-            command(guarded ? "ROLLBACK TO SAVEPOINT morvane_declare; RELEASE SAVEPOINT morvane_declare" : "ROLLBACK");
+            undo(guarded ? "morvane_declare" : "");
             throw DbError(failed);
         }
         ++shared.open;
@@ -345,12 +357,7 @@ public:
             if (alive()) {
                 m_open = false;
                 --shared.open;
-                // Where even that is refused, the other cursors are lost with the connection
-                // and their readers start again.
-                if (!command(guarded ? "ROLLBACK TO SAVEPOINT morvane_fetch; RELEASE SAVEPOINT morvane_fetch"
-                                     : "ROLLBACK")
-                         .isEmpty())
-                    drop();
+                undo(guarded ? "morvane_fetch" : "");
             }
             return rows;
         }
