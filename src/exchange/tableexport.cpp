@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QSqlError>
 #include <QSqlRecord>
 
 #include <algorithm>

@@ -2,9 +2,7 @@
 
 #include "data/dberror.h"
 #include "data/dialect.h"
-#include "data/sql.h"
 
-#include <QSqlError>
 #include <climits>
 
 PagedQueryModel::PagedQueryModel(QObject *parent) : QAbstractTableModel(parent) {}
