@@ -28,50 +28,14 @@ namespace backup {
 
 namespace {
 
-const QString ChecksConnection = QStringLiteral("morvane-check");
+using db::OtherFile;
 
-// A second connection, to a file that is not the open database.
-class OtherFile
+// The first value the statement gives on `file`. Throws DbError.
+QVariant value(const OtherFile &file, const Statement &statement)
 {
-public:
-    enum Access { ReadWrite, ReadOnly };
-    explicit OtherFile(const QString &path, Access access = ReadWrite)
-    {
-        m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ChecksConnection);
-        m_database.setDatabaseName(path);
-        if (access == ReadOnly)
-            m_database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!m_database.open())
-            throw DbError(db::errorText(m_database.lastError(), db::Engine::File));
-    }
-    ~OtherFile()
-    {
-        m_database.close();
-        m_database = QSqlDatabase();
-        QSqlDatabase::removeDatabase(ChecksConnection);
-    }
-    OtherFile(const OtherFile &) = delete;
-    OtherFile &operator=(const OtherFile &) = delete;
-
-    const QSqlDatabase &database() const { return m_database; }
-
-    // The first value the statement gives. Throws DbError.
-    QVariant value(const Statement &statement)
-    {
-        QSqlQuery query(m_database);
-        query.setForwardOnly(true);
-        if (!query.prepare(statement.sql))
-            throw DbError(db::errorText(query.lastError(), db::Engine::File));
-        for (const QVariant &bound : statement.values)
-            query.addBindValue(bound);
-        if (!query.exec())
-            throw DbError(db::errorText(query.lastError(), db::Engine::File));
-        return query.next() ? query.value(0) : QVariant();
-    }
-
-private:
-    QSqlDatabase m_database;
-};
+    QSqlQuery query = db::run(statement, file.database());
+    return query.next() ? query.value(0) : QVariant();
+}
 
 QString shown(const QString &path)
 {
@@ -86,19 +50,19 @@ enum class Afterwards { LeaveAsIs, MakeOneFile };
 QString problemOf(OtherFile &file, const QString &path, Needs needs, Afterwards afterwards)
 {
     try {
-        if (file.value(Statement(QStringLiteral("PRAGMA application_id"))).toInt() != schema::ApplicationId)
+        if (value(file, Statement(QStringLiteral("PRAGMA application_id"))).toInt() != schema::ApplicationId)
             return QStringLiteral("%1 不是本程序的数据库文件。").arg(shown(path));
     } catch (const DbError &) {
         return QStringLiteral("%1 不是本程序的数据库文件。").arg(shown(path));
     }
-    if (file.value(Statement(QStringLiteral("PRAGMA user_version"))).toInt() > schema::latestVersion())
+    if (value(file, Statement(QStringLiteral("PRAGMA user_version"))).toInt() > schema::latestVersion())
         return QStringLiteral("%1 由更新版本的程序创建，请使用新版本的程序。").arg(shown(path));
-    if (file.value(Statement(QStringLiteral("PRAGMA integrity_check"))).toString() != QLatin1String("ok"))
+    if (value(file, Statement(QStringLiteral("PRAGMA integrity_check"))).toString() != QLatin1String("ok"))
         return QStringLiteral("%1 已经损坏（完整性检查未通过）。").arg(shown(path));
     if (needs == Needs::Administrator) {
         bool administrator = false;
         try {
-            administrator = file.value(Statement(QStringLiteral("SELECT count(*) FROM %1 WHERE 身份 = ?").arg(schema::Users),
+            administrator = value(file, Statement(QStringLiteral("SELECT count(*) FROM %1 WHERE 身份 = ?").arg(schema::Users),
                                                  {accounts::AdminRole}))
                                 .toInt() > 0;
         } catch (const DbError &) {
@@ -108,7 +72,7 @@ QString problemOf(OtherFile &file, const QString &path, Needs needs, Afterwards 
             return QStringLiteral("%1 中没有管理员帐户，恢复后将无法管理系统。").arg(shown(path));
     }
     if (afterwards == Afterwards::MakeOneFile)
-        file.value(Statement(QStringLiteral("PRAGMA journal_mode = DELETE")));
+        value(file, Statement(QStringLiteral("PRAGMA journal_mode = DELETE")));
     return {};
 }
 
@@ -193,7 +157,7 @@ void copyPages(const QString &target)
     const QString text = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QString();
     sqlite3_close(copy);
     if (rc != SQLITE_OK)
-        throw DbError(db::errorText(QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc)), db::Engine::File));;
+        throw DbError(db::errorText(QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc)), db::Engine::File));
 }
 
 // A server's six tables as one snapshot sees them, written into the empty file `target`

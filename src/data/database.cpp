@@ -182,4 +182,27 @@ int schemaVersion()
     return schema::readMark(connection()).version;
 }
 
+OtherFile::OtherFile(const QString &path, Access access)
+{
+    static int opened = 0;
+    m_name = QStringLiteral("morvane-file-%1").arg(++opened);
+    m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_database.setDatabaseName(path);
+    if (access == ReadOnly)
+        m_database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!m_database.open()) {
+        const QString text = errorText(m_database.lastError(), Engine::File);
+        m_database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw DbError(text);
+    }
+}
+
+OtherFile::~OtherFile()
+{
+    m_database.close();
+    m_database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
 } // namespace db

@@ -38,4 +38,23 @@ QSqlDatabase connection();
 // The schema version of the open database.
 int schemaVersion();
 
+// A connection of its own to a database file that is not the open database (a backup, a
+// file to copy from), closed and removed again when it goes.
+class OtherFile
+{
+public:
+    enum Access { ReadWrite, ReadOnly };
+    // Throws DbError when the file cannot be opened.
+    explicit OtherFile(const QString &path, Access access = ReadWrite);
+    ~OtherFile();
+    OtherFile(const OtherFile &) = delete;
+    OtherFile &operator=(const OtherFile &) = delete;
+
+    const QSqlDatabase &database() const { return m_database; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_database;
+};
+
 } // namespace db

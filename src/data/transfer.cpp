@@ -14,8 +14,6 @@ namespace transfer {
 
 namespace {
 
-const QString SourceConnection = QStringLiteral("morvane-source");
-
 [[noreturn]] void fail(const QSqlQuery &query, const QSqlDatabase &database)
 {
     throw DbError(db::errorText(query.lastError(), db::engineOf(database)));
@@ -56,39 +54,32 @@ qint64 copyTable(const schema::Table &table, const QSqlDatabase &from, const QSq
 }
 
 // A database file of this program, opened read-only beside the program's connection.
+// The file to copy from: read-only, and one of ours.
 class SourceFile
 {
 public:
-    explicit SourceFile(const QString &path)
+    explicit SourceFile(const QString &path) : m_file(existing(path), db::OtherFile::ReadOnly)
     {
-        if (!QFileInfo(path).isFile())
-            throw DbError(QStringLiteral("找不到数据库文件 %1。").arg(QDir::toNativeSeparators(path)));
-        m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), SourceConnection);
-        m_database.setDatabaseName(path);
-        m_database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!m_database.open())
-            throw DbError(db::errorText(m_database.lastError(), db::Engine::File));
         schema::Mark mark;
         try {
-            mark = schema::readMark(m_database);
+            mark = schema::readMark(m_file.database());
         } catch (const DbError &) {
             mark.application = -1;
         }
         if (!(mark.application == schema::ApplicationId || mark.earlierBuild) || mark.version > schema::latestVersion())
             throw DbError(QStringLiteral("%1 不是本程序的数据库文件，或由更新版本的程序创建。").arg(QDir::toNativeSeparators(path)));
     }
-    ~SourceFile()
-    {
-        m_database.close();
-        m_database = QSqlDatabase();
-        QSqlDatabase::removeDatabase(SourceConnection);
-    }
-    SourceFile(const SourceFile &) = delete;
-    SourceFile &operator=(const SourceFile &) = delete;
-    const QSqlDatabase &database() const { return m_database; }
+    const QSqlDatabase &database() const { return m_file.database(); }
 
 private:
-    QSqlDatabase m_database;
+    static const QString &existing(const QString &path)
+    {
+        if (!QFileInfo(path).isFile())
+            throw DbError(QStringLiteral("找不到数据库文件 %1。").arg(QDir::toNativeSeparators(path)));
+        return path;
+    }
+
+    db::OtherFile m_file;
 };
 
 } // namespace
