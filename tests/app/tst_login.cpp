@@ -86,6 +86,11 @@ void TestLogin::attempts_data()
     QTest::newRow("two failures, then success")
         << QList<Attempt>{{"admin", "x", "管理员"}, {"admin", "secret", "用户"}, good}
         << QStringList{"密码不正确,请重新输入!", "身份不正确,请重新选择!"} << QString("管理员");
+    // Naming the wrong role first would tell a stranger which role the account has.
+    QTest::newRow("wrong password and wrong role: the password is named, three times end it")
+        << QList<Attempt>{{"clerk", "guess", "管理员"}, {"clerk", "guess", "管理员"}, {"clerk", "guess", "管理员"},
+                          {"clerk", "pw", "用户"}}
+        << QStringList(3, "密码不正确,请重新输入!") << QString();
     QTest::newRow("name with a leading blank is not trimmed")
         << QList<Attempt>{{" admin", "secret", "管理员"}} << QStringList{"没有这个用户,请重新输入用户名!"} << QString();
     QTest::newRow("password with blanks around it is accepted")

@@ -212,12 +212,16 @@ void TestArchive::screensAsLaidOut()
 void TestArchive::addStoresWhatWasTyped_data()
 {
     QTest::addColumn<QStringList>("typed"); // the twelve boxes
+    QTest::addColumn<QStringList>("dates"); // typed into DTPicker2 (出生年月) and DTPicker3 (入学时间); none: untouched
     QTest::addColumn<QStringList>("stored"); // the fourteen fields
 
     const QStringList plain = textsOf(student("2004001", "张三"));
     QStringList emptyRemark = plain;
     emptyRemark[11] = "";
-    QTest::newRow("untouched pickers, empty remark") << emptyRemark << entered(student("2004001", "张三", "2004-05-11", " "));
+    QTest::newRow("untouched pickers, empty remark") << emptyRemark << QStringList()
+                                                     << entered(student("2004001", "张三", "2004-05-11", " "));
+    QTest::newRow("each picker to its own field") << plain << QStringList{"1986-03-04", "2004-09-01"}
+                                                  << student("2004001", "张三");
     QStringList typedLists = plain;
     typedLists[4] = "未知";
     typedLists[7] = "群众";
@@ -225,24 +229,25 @@ void TestArchive::addStoresWhatWasTyped_data()
     storedLists[4] = "未知";
     storedLists[8] = "群众";
     storedLists[13] = plain[11];
-    QTest::newRow("list boxes keep what was typed") << typedLists << storedLists;
+    QTest::newRow("list boxes keep what was typed") << typedLists << QStringList() << storedLists;
     QStringList blanks = plain;
     blanks[0] = " 2004001 ";
     blanks[11] = "   ";
     QStringList storedBlanks = entered(student(" 2004001 ", "张三", "2004-05-11", "   "));
-    QTest::newRow("blanks stored as typed") << blanks << storedBlanks;
+    QTest::newRow("blanks stored as typed") << blanks << QStringList() << storedBlanks;
     QStringList quotes = plain;
     quotes[1] = "O'Brien";
     quotes[8] = "'; drop table 学生档案; --";
     QStringList storedQuotes = entered(student("2004001", "O'Brien", "2004-05-11", " "));
     storedQuotes[9] = quotes[8];
     storedQuotes[13] = plain[11];
-    QTest::newRow("quotes as typed") << quotes << storedQuotes;
+    QTest::newRow("quotes as typed") << quotes << QStringList() << storedQuotes;
 }
 
 void TestArchive::addStoresWhatWasTyped()
 {
     QFETCH(QStringList, typed);
+    QFETCH(QStringList, dates);
     QFETCH(QStringList, stored);
     TestDb db;
     FakePrompter prompter;
@@ -250,6 +255,7 @@ void TestArchive::addStoresWhatWasTyped()
     Frm_AddDangA screen;
     showActive(screen);
     typeInto(&screen, EntryBoxes, typed);
+    typeInto(&screen, {"DTPicker2", "DTPicker3"}, dates);
     press(&screen, "Command1");
 
     QCOMPARE(prompter.shown(), QList<Prompt>({{"添加成功!"}}));
@@ -588,8 +594,8 @@ void TestArchive::modifyRewritesTheClickedRecord()
 
     type(&screen, "Text2", "张思");
     type(&screen, "Text4", "");
-    control<QDateEdit>(&screen, "DTPicker1")->setDate(QDate(1985, 3, 5));
-    control<QDateEdit>(&screen, "DTPicker2")->setDate(QDate(2004, 9, 2));
+    type(&screen, "DTPicker1", "1985-03-05");
+    type(&screen, "DTPicker2", "2004-09-02");
     type(&screen, "Text13", "转专业");
     prompter.script({Answer::Yes});
     press(&screen, "Command1");

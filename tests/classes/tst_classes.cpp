@@ -187,6 +187,13 @@ void TestClasses::gridFetchesLazilyAndReadsEveryRowOnce()
     // Back to rows long dropped from memory, and about.
     for (int row : {0, 1, total / 2, 255, 256, total - 1, 3})
         QCOMPARE(grid.record(row).value("专业").toString(), QStringLiteral("专业%1").arg(row));
+    // Down again from the top: page after page is read again, each whole.
+    for (int row = 0; row < total; ++row) {
+        const QSqlRecord record = grid.record(row);
+        QVERIFY2(record.value("年级").toString() == QString::number(100000 + row)
+                     && record.value("专业").toString() == QStringLiteral("专业%1").arg(row),
+                 qPrintable(QStringLiteral("row %1").arg(row)));
+    }
     QCOMPARE(grid.rowCount(), total);
 
     // Ctrl+End reaches the last row of the result, not of the first page.

@@ -332,8 +332,21 @@ void TestExchange::gridExportsEveryRowOfItsStatement()
     QCOMPARE(rows.size(), students + 1);
     QCOMPARE(rows.first(), fields.join('|') + '|');
     const QList<QStringList> stored = fixture.rows("select * from 学生档案 order by 学号");
-    for (int r : {0, 255, 256, students - 1})
+    for (int r : {0, 12, 255, 256, students - 1})
         QCOMPARE(rows.at(r + 1), QStringList(stored.at(r).mid(1)).join('|') + '|');
+    if (!file.endsWith(".xlsx"))
+        return;
+    // A text field is a text cell, even where it reads as a number (学号 0012, 年级 2004,
+    // 邮政编码 031000): a spreadsheet would drop the zeros of a number.
+    QString error;
+    const QList<SheetRow> sheet = readSheet(chooser.answer, &error).value();
+    for (int c = 0; c < fields.size(); ++c) {
+        const Cell::Kind kind = fields.at(c) == "出生年月" || fields.at(c) == "入学时间" ? Cell::Date : Cell::Text;
+        for (int r = 1; r < sheet.size(); ++r)
+            QVERIFY2(sheet.at(r).value(c).kind == kind, qPrintable(QString("row %1, %2").arg(r).arg(fields.at(c))));
+    }
+    QCOMPARE(sheet.at(13).at(0).text, QString("0012"));
+    QCOMPARE(sheet.at(13).at(10).text, QString("031000"));
 }
 
 void TestExchange::longExportShowsProgressAndCanBeCancelled()

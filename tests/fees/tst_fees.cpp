@@ -583,18 +583,24 @@ void TestFees::modifyRewritesTheClickedPayment_data()
 {
     QTest::addColumn<int>("clicked"); // row of the query's grid: 2004001, 2004002, 2004003
     QTest::addColumn<QStringList>("typed"); // Text2 to Text4 and Text7 to Text9 over the copied row
-    QTest::addColumn<QDate>("semester"); // null: picker untouched
+    QTest::addColumn<QDate>("semester"); // typed into DTPicker1; null: picker untouched
+    QTest::addColumn<QDate>("date"); // typed into DTPicker2; null: picker untouched
     QTest::addColumn<QStringList>("stored"); // the clicked payment afterwards
 
     QTest::newRow("second of the grade, untouched pickers")
-        << 1 << QStringList{"2004012", "李思", "软件", "1500", "1000", "100"} << QDate()
+        << 1 << QStringList{"2004012", "李思", "软件", "1500", "1000", "100"} << QDate() << QDate()
         << QStringList{"2004", "2004012", "李思", "软件", "2004-05-11", "2004-05-11", "1500", "1000", "100"};
     QTest::newRow("first of the grade, amounts as typed")
-        << 0 << QStringList{"2004001", "张三", "计算机", "1500", "12o", "一百"} << QDate(2005, 2, 20)
+        << 0 << QStringList{"2004001", "张三", "计算机", "1500", "12o", "一百"} << QDate(2005, 2, 20) << QDate()
         << payment("2004", "2004001", "张三", {"1500", "12o", "一百"}, "2005-02-20", "2004-05-11");
     QTest::newRow("blanks and quotes as typed")
-        << 2 << QStringList{" 2004003", "O'Brien", "'--", " 1500 ", "0", "0"} << QDate()
+        << 2 << QStringList{" 2004003", "O'Brien", "'--", " 1500 ", "0", "0"} << QDate() << QDate()
         << QStringList{"2004", " 2004003", "O'Brien", "'--", "2004-05-11", "2004-05-11", " 1500 ", "0", "0"};
+    // The clicked payment holds 2004-09-01 and 2004-09-05; each picker goes to its own field.
+    QTest::newRow("both dates typed") << 1 << QStringList{"2004002", "李四", "计算机", "1500", "1500", "0"}
+                                      << QDate(2005, 2, 20) << QDate(2005, 3, 7)
+                                      << payment("2004", "2004002", "李四", {"1500", "1500", "0"}, "2005-02-20",
+                                                 "2005-03-07");
 }
 
 void TestFees::modifyRewritesTheClickedPayment()
@@ -602,6 +608,7 @@ void TestFees::modifyRewritesTheClickedPayment()
     QFETCH(int, clicked);
     QFETCH(QStringList, typed);
     QFETCH(QDate, semester);
+    QFETCH(QDate, date);
     QFETCH(QStringList, stored);
     TestDb db;
     FakePrompter prompter;
@@ -620,7 +627,9 @@ void TestFees::modifyRewritesTheClickedPayment()
     QCOMPARE(picker(&screen, "DTPicker1")->date(), Initial);
     typeInto(&screen, Boxes.mid(1), typed);
     if (semester.isValid())
-        picker(&screen, "DTPicker1")->setDate(semester);
+        type(&screen, "DTPicker1", semester.toString(Qt::ISODate));
+    if (date.isValid())
+        type(&screen, "DTPicker2", date.toString(Qt::ISODate));
     prompter.script({Answer::Yes});
     press(&screen, "Command1");
 

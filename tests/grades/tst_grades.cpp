@@ -678,8 +678,8 @@ void TestGrades::modifyRewritesTheClickedRow()
     QCOMPARE(pickerDate(&screen, "DTPicker1"), QDate(2006, 1, 10));
     type(&screen, "Text8", "58");
     type(&screen, "Combo2", "选修");
-    setPicker(&screen, "DTPicker2", QDate(2005, 9, 2));
-    setPicker(&screen, "DTPicker1", QDate(2006, 1, 11));
+    type(&screen, "DTPicker2", "2005-09-02");
+    type(&screen, "DTPicker1", "2006-01-11");
     prompter.script({Answer::Yes});
     press(&screen, "Command1");
 

@@ -12,7 +12,8 @@ using namespace reports;
 namespace {
 
 // Bands of round sizes, so that pages fill exactly: on a paper 16840 twips high the page
-// footer starts at 15040, page one holds 42 rows and every later page 44.
+// footer starts at 15040, page one holds 42 rows and every later page 44; the report footer
+// ends exactly at the page footer below 40 rows on page one or 42 on a later page.
 const QSize RoundPaper(11900, 16840);
 
 ReportDefinition roundDefinition()
@@ -28,7 +29,7 @@ ReportDefinition roundDefinition()
                 {Box{QStringLiteral("txt学号"), 0, 0, 1440, 240, {}, QStringLiteral("学号")},
                  Box{QStringLiteral("txt姓名"), 1701, 0, 1440, 240, {}, QStringLiteral("姓名")}}};
     d.pageFooter = {QStringLiteral("Section3"), 360, {}};
-    d.reportFooter = {QStringLiteral("Section5"), 360, {}};
+    d.reportFooter = {QStringLiteral("Section5"), 600, {}};
     return d;
 }
 
@@ -167,10 +168,13 @@ void TestReports::pagingFollowsBandHeights_data()
 
     QTest::newRow("no rows") << 0 << 1 << 0 << 1;
     QTest::newRow("one row") << 1 << 1 << 1 << 1;
-    QTest::newRow("room for the report footer") << 40 << 1 << 40 << 1;
+    QTest::newRow("room for the report footer") << 39 << 1 << 39 << 1;
+    QTest::newRow("report footer ends at the page footer") << 40 << 1 << 40 << 1;
     QTest::newRow("report footer does not fit") << 41 << 2 << 41 << 2;
     QTest::newRow("page one exactly full") << 42 << 2 << 42 << 2;
     QTest::newRow("one row more") << 43 << 2 << 42 << 2;
+    QTest::newRow("report footer ends at the page footer of page two") << 84 << 2 << 42 << 2;
+    QTest::newRow("report footer does not fit on page two") << 85 << 3 << 42 << 3;
     QTest::newRow("page two exactly full") << 86 << 3 << 42 << 3;
     QTest::newRow("several pages") << 300 << 7 << 42 << 7;
 }

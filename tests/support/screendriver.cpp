@@ -13,6 +13,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -56,8 +57,18 @@ void type(QWidget *box, const QString &text)
     if (!edit)
         qFatal("%s takes no typing", qPrintable(box->objectName()));
     box->setFocus();
-    if (auto *dates = qobject_cast<QAbstractSpinBox *>(box)) {
-        dates->selectAll();
+    if (auto *dates = qobject_cast<QDateTimeEdit *>(box)) {
+        // Typed over as a whole, a date box drops the year; a user types into each part in
+        // turn (the box moves on by itself once a part is full, so separators would skip one).
+        const QStringList parts = text.split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts);
+        for (int i = 0; i < parts.size() && i < dates->sectionCount(); ++i) {
+            dates->setSelectedSection(dates->sectionAt(i));
+            typeText(box, parts.at(i));
+        }
+        return;
+    }
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(box)) {
+        spin->selectAll();
         typeText(box, text);
         return;
     }

@@ -32,7 +32,8 @@ T *control(const QWidget &screen, const QString &name)
 // Types `text` key by key at the focus of `widget`; Chinese characters too.
 void typeText(QWidget *widget, const QString &text);
 // Replaces what a text box, an editable combo box or a date box shows with `text`, typed:
-// the box takes the focus, its text is selected and typed over ("" erases it).
+// the box takes the focus, its text is selected and typed over ("" erases it). A date box
+// takes a date as yyyy-MM-dd, its year, month and day each chosen and typed over.
 void type(QWidget *box, const QString &text);
 void type(const QWidget *screen, const QString &name, const QString &text);
 // Replaces what a text box or an editable combo box shows with `text` pasted from the
