@@ -79,10 +79,16 @@ QString refusal(const QCommandLineParser &parser)
     return QStringLiteral("选项 %1 不带值").arg(dashed(option->names.last()));
 }
 
-CommandLine wrong(const QString &error)
+CommandLine only(CommandLine::Action action)
 {
     CommandLine result;
-    result.action = CommandLine::Action::Wrong;
+    result.action = action;
+    return result;
+}
+
+CommandLine wrong(const QString &error)
+{
+    CommandLine result = only(CommandLine::Action::Wrong);
     result.error = error;
     return result;
 }
@@ -99,9 +105,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (!parser.parse(arguments))
         return wrong(refusal(parser));
     if (parser.isSet(QStringLiteral("help")))
-        return {CommandLine::Action::Help};
+        return only(CommandLine::Action::Help);
     if (parser.isSet(QStringLiteral("version")))
-        return {CommandLine::Action::Version};
+        return only(CommandLine::Action::Version);
     if (!parser.positionalArguments().isEmpty())
         return wrong(QStringLiteral("多余的参数 %1").arg(parser.positionalArguments().join(QLatin1Char(' '))));
 
