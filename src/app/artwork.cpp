@@ -46,9 +46,7 @@ QPixmap iconImage(int size)
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawEmblem(p, QRectF(size * 0.06, size * 0.03, size * 0.88, size * 0.94), QColor(0x1f, 0x4e, 0x8c),
-               QColor(0xf4, 0xf1, 0xe6));
+    paintIcon(p, size);
     return pixmap;
 }
 
@@ -92,6 +90,13 @@ QPixmap drawBackground()
 }
 
 } // namespace
+
+void paintIcon(QPainter &painter, qreal size)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawEmblem(painter, QRectF(size * 0.06, size * 0.03, size * 0.88, size * 0.94), QColor(0x1f, 0x4e, 0x8c),
+               QColor(0xf4, 0xf1, 0xe6));
+}
 
 QIcon icon()
 {

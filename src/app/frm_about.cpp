@@ -1,5 +1,6 @@
 #include "app/frm_about.h"
 
+#include "buildinfo.h"
 #include "ui/prompt.h"
 #include "ui_frm_about.h"
 
@@ -12,19 +13,15 @@ const QStringList frm_About::SystemInfoPrograms = {
     QStringLiteral("lshw-gtk"), QStringLiteral("gnome-system-monitor"),
 };
 
-namespace {
-constexpr int VersionMajor = 1;
-constexpr int VersionMinor = 0;
-constexpr int VersionRevision = 0;
-} // namespace
-
 frm_About::frm_About(QWidget *parent) : ui::Screen(parent), m_ui(std::make_unique<Ui::frm_About>())
 {
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
     m_ui->lblTitle->setFont(ui::songFont(16, true));
     setWindowTitle(QStringLiteral("关于 ") + ui::AppTitle);
-    m_ui->lblVersion->setText(QStringLiteral("版本 %1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision));
+    m_ui->lblVersion->setText(QStringLiteral("版本 %1.%2.%3").arg(buildinfo::VersionMajor)
+                                      .arg(buildinfo::VersionMinor)
+                                      .arg(buildinfo::VersionPatch));
     m_ui->lblTitle->setText(ui::AppTitle);
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &QDialog::close);
     connect(m_ui->cmdSysInfo, &QPushButton::clicked, this, &frm_About::startSystemInfo);
