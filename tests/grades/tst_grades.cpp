@@ -160,6 +160,8 @@ private slots:
 
     // modification screen
     void modifyRewritesTheClickedRow();
+    void modifyTouchesOnlyTheChosenRow_data();
+    void modifyTouchesOnlyTheChosenRow();
     void modifyRefusals_data();
     void modifyRefusals();
     void menuCommandsOpenTheScreens();
@@ -467,6 +469,8 @@ void TestGrades::deleteActsOnTheClickedRow_data()
                                                                   << "没有找到要删除的记录！"
                                                                   << QStringList{"2004002|李四", "2004001|张三",
                                                                                  "2004001|张四"};
+        QTest::addRow("%s, blanks typed around the clicked one's", s.data())
+            << screen << 1 << " 2004001 " << Answer::Yes << question << QStringList{"2004002|李四", "2004001|张三"};
     }
 }
 
@@ -552,10 +556,11 @@ void TestGrades::conditionQuery_data()
                                         << Head + "专业 = ? or 科目分数 = ?" << QVariantList{"数学", "90"} << QString();
     QTest::newRow("only row 2, AND") << QStringList{"", "", "", "姓名", "=", "张三", "AND"} << Head + "姓名 = ?"
                                      << QVariantList{"张三"} << QString();
-    QTest::newRow("like beside =, OR") << QStringList{"姓名", "like", "张", "专业", "=", "数学", "OR"}
-                                       << Head + "专业 = ?" << QVariantList{"数学"} << QString();
-    QTest::newRow("like only") << QStringList{"姓名", "like", "张", "", "", "", ""} << QString() << QVariantList()
-                               << "请输入查询类别！";
+    // "like" is not understood here.
+    QTest::newRow("like beside =, OR") << QStringList{"姓名", "like", "张", "专业", "=", "数学", "OR"} << QString()
+                                       << QVariantList() << "不能使用运算符“like”，请使用“=”！";
+    QTest::newRow("LIKE only") << QStringList{"姓名", "LIKE", "张", "", "", "", ""} << QString() << QVariantList()
+                               << "不能使用运算符“LIKE”，请使用“=”！";
     QTest::newRow("nothing entered") << QStringList{"", "", "", "", "", "", ""} << QString() << QVariantList()
                                      << "请输入查询类别！";
     QTest::newRow("no connector") << QStringList{"学号", "=", "1001", "专业", "=", "数学", ""} << QString()
@@ -698,6 +703,59 @@ void TestGrades::modifyRewritesTheClickedRow()
     QVERIFY(next);
     std::unique_ptr<QDialog> query(next());
     QCOMPARE(query->objectName(), QString("Frm_FindChengJ"));
+}
+
+void TestGrades::modifyTouchesOnlyTheChosenRow_data()
+{
+    QTest::addColumn<QList<int>>("clicks"); // grid rows clicked in turn, in stored order
+    QTest::addColumn<QStringList>("entries"); // box=text, entered after the clicks
+    QTest::addColumn<QStringList>("edits"); // row:field=text of the stored rows afterwards
+
+    const QString longRoom = QString(40000, QChar(u'楼'));
+    // 2004002 has no term, an exam date the pickers cannot show, no violation kind nor remark
+    // and a room longer than a text box holds by default.
+    QTest::newRow("score of the row with gaps") << QList<int>{0, 1} << QStringList{"Text8=60"}
+                                                << QStringList{"1:科目分数=60"};
+    QTest::newRow("an exam date picked for it") << QList<int>{0, 1} << QStringList{"DTPicker1=2005-06-30"}
+                                                << QStringList{"1:考试时间=2005-06-30"};
+    QTest::newRow("the long room lengthened") << QList<int>{1} << QStringList{"Text7=" + longRoom + "室"}
+                                              << QStringList{"1:考试地点=" + longRoom + "室"};
+    QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << QStringList{};
+    // The clicked row is the one changed, whatever the number typed; its number stays.
+    QTest::newRow("number typed over the click") << QList<int>{0} << QStringList{"Text1=2004003", "Text8=70"}
+                                                 << QStringList{"0:科目分数=70"};
+}
+
+void TestGrades::modifyTouchesOnlyTheChosenRow()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, edits);
+    TestDb db;
+    FakePrompter prompter;
+    session::AdminFlag = 1;
+    seed(db, gradeRow("2004001", "张三"));
+    QStringList gaps = gradeRow("2004002", "李四", "45", NoValue, "二〇〇五年六月");
+    gaps[7] = QString(40000, QChar(u'楼'));
+    seed(db, gaps);
+    seed(db, gradeRow("2004003", "王五"));
+    const QList<QStringList> before = db.rows(Stored);
+    session::QuerySql = Statement(Head + "专业 = ?", {"计算机"});
+    Frm_UpdateChengJ screen;
+    showActive(screen);
+    clickThenEnter(&screen, clicks, {});
+    if (clicks.last() == 1) {
+        // The dates it lacks show as none.
+        QCOMPARE(textOf(&screen, "DTPicker1"), QString("未设置"));
+        QCOMPARE(textOf(&screen, "DTPicker2"), QString("未设置"));
+    }
+    clickThenEnter(&screen, {}, entries);
+    prompter.script({Answer::Yes});
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.shown(), QList<Prompt>({ModifyQuestion}));
+    QCOMPARE(db.rows(Stored), TestDb::edited(before, schema::fieldsOf(Grades), edits));
+    QCOMPARE(boxTexts(&screen, GradeBoxes), QStringList(8, QString()));
 }
 
 void TestGrades::modifyRefusals_data()
