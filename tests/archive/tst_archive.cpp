@@ -8,6 +8,7 @@
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -111,6 +112,7 @@ private slots:
     void modifyRewritesTheClickedRecord();
     void modifyTouchesOnlyTheChosenRecord_data();
     void modifyTouchesOnlyTheChosenRecord();
+    void aDateTheRowLacksIsChosenFromWhereThePickerWas();
     void modifyRefusals_data();
     void modifyRefusals();
     void modifyAnsweredNoResets();
@@ -688,6 +690,42 @@ void TestArchive::modifyTouchesOnlyTheChosenRecord()
     QCOMPARE(prompter.texts(), prompts);
     QCOMPARE(db.rows(Stored), TestDb::edited(before, schema::fieldsOf(Archive), edits));
     QCOMPARE(boxTexts(&screen, ModifyBoxes), prompts.size() == 1 ? QStringList(12, QString()) : typed);
+    session::AdminFlag = 0;
+}
+
+void TestArchive::aDateTheRowLacksIsChosenFromWhereThePickerWas()
+{
+    TestDb db;
+    FakePrompter prompter;
+    session::AdminFlag = 1;
+    addStudent(db, student("2004001", "张三", "1985-01-02"));
+    db.insert(Archive, {{"学号", "2004002"}, {"姓名", "李四"}, {"性别", "男"}}); // no dates at all
+    session::QuerySql = Statement(Head + "性别 = ?", {"男"});
+    Frm_UpdateDangA screen;
+    showActive(screen);
+    clickRow(gridOf(&screen), 0);
+    clickRow(gridOf(&screen), 1);
+    QCOMPARE(boxTexts(&screen, {"DTPicker1", "DTPicker2"}), QStringList({"未设置", "未设置"}));
+
+    // The calendar opens on the month the picker showed, not in 1752; closed without a
+    // choice, it leaves no date.
+    QCalendarWidget *calendar = openCalendar(&screen, "DTPicker1");
+    QVERIFY(calendar);
+    QCOMPARE(QDate(calendar->yearShown(), calendar->monthShown(), 1), QDate(1985, 1, 1));
+    QTest::keyClick(calendar->window(), Qt::Key_Escape);
+    QVERIFY(!calendar->isVisible());
+    QCOMPARE(textOf(&screen, "DTPicker1"), QString("未设置"));
+    // A step of the keyboard starts from that date as well.
+    auto *birth = control<QDateEdit>(&screen, "DTPicker1");
+    birth->setFocus();
+    QTest::keyClick(birth, Qt::Key_Up);
+    QCOMPARE(textOf(&screen, "DTPicker1"), QString("1986-01-02"));
+    prompter.script({Answer::Yes});
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.texts(), QStringList{ModifyQuestion.text});
+    QCOMPARE(db.rows("select 出生年月, 入学时间 from 学生档案 where 学号 = ?", {"2004002"}),
+             QList<QStringList>({{"1986-01-02", "<NULL>"}}));
     session::AdminFlag = 0;
 }
 

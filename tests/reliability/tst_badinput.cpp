@@ -144,13 +144,14 @@ const QString Added = QStringLiteral("添加成功!");
 const QString FailedOnServer = QStringLiteral("数据库操作失败：") + db::NulRefused;
 
 // An entry screen: "增加" stores fresh rows, "删除" asks about the clicked row (answered No)
-// while the boxes of its duplicate key (`identity`) still say what it holds.
+// while the boxes of its duplicate key (`identity`) still say what it holds; typed over, they
+// name the row the delete looks for, if any.
 QList<Action> entryActions(const QStringList &required, const QString &addBlank, const QString &deleteBlank,
                            const QStringList &identity)
 {
     Action remove{"Command2", Kind::ChosenRow, required, deleteBlank, {}, DeleteQuestion.text};
     for (const QString &box : identity)
-        remove.refusals.insert(box, QStringLiteral("没有找到要删除的记录！"));
+        remove.refusals.insert(box, QString());
     return {{"Command1", Kind::Add, required, addBlank, {}, Added}, remove};
 }
 

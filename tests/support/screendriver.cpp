@@ -241,12 +241,18 @@ void clickRow(RecordGrid *grid, int row)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
-QDate pickDate(const QWidget *screen, const QString &name, const QDate &date)
+QCalendarWidget *openCalendar(const QWidget *screen, const QString &name)
 {
     auto *picker = control<QDateEdit>(screen, name);
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
     QCalendarWidget *calendar = picker->calendarWidget();
-    if (!calendar || !calendar->isVisible())
+    return calendar && calendar->isVisible() ? calendar : nullptr;
+}
+
+QDate pickDate(const QWidget *screen, const QString &name, const QDate &date)
+{
+    QCalendarWidget *calendar = openCalendar(screen, name);
+    if (!calendar)
         return {};
     const QDate opened(calendar->yearShown(), calendar->monthShown(), 1);
     calendar->setCurrentPage(date.year(), date.month());

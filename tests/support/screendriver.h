@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+class QCalendarWidget;
 class QComboBox;
 class RecordGrid;
 
@@ -68,6 +69,8 @@ QStringList drawnTexts(QWidget *widget);
 RecordGrid *gridOf(const QWidget *screen);
 // Clicks a cell of `row`, as the user chooses a row.
 void clickRow(RecordGrid *grid, int row);
+// Opens a date box's calendar with a click on the box's arrow; null when none opened.
+QCalendarWidget *openCalendar(const QWidget *screen, const QString &name);
 // Chooses `date` in a date box's calendar, as the user does: a click on the box's arrow opens
 // the calendar, the user turns to the month and clicks the day. Returns the month the
 // calendar opened on (its first day); a null date when it did not open.
