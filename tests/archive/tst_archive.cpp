@@ -4,6 +4,7 @@
 #include "archive/frm_updatedanga.h"
 #include "data/schema.h"
 #include "support/fakeprompter.h"
+#include "support/modifycases.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
@@ -631,11 +632,7 @@ void TestArchive::modifyRewritesTheClickedRecord()
 
 void TestArchive::modifyTouchesOnlyTheChosenRecord_data()
 {
-    QTest::addColumn<QList<int>>("clicks"); // grid rows clicked in turn, in stored order
-    QTest::addColumn<QStringList>("entries"); // box=text, entered after the clicks
-    QTest::addColumn<QStringList>("prompts");
-    QTest::addColumn<QStringList>("edits"); // row:field=text of the stored records afterwards
-
+    addModifyColumns(); // grid rows in stored order
     const QStringList changed{ModifyQuestion.text};
     const QStringList twin{ModifyQuestion.text, "该学生档案已经存在，请重新输入！"};
     const QString longAddress = QString(40000, QChar(u'路'));
@@ -660,10 +657,6 @@ void TestArchive::modifyTouchesOnlyTheChosenRecord_data()
 
 void TestArchive::modifyTouchesOnlyTheChosenRecord()
 {
-    QFETCH(QList<int>, clicks);
-    QFETCH(QStringList, entries);
-    QFETCH(QStringList, prompts);
-    QFETCH(QStringList, edits);
     TestDb db;
     FakePrompter prompter;
     session::AdminFlag = 1;
@@ -672,24 +665,11 @@ void TestArchive::modifyTouchesOnlyTheChosenRecord()
                         {"民族", "汉"}, {"籍贯", "浙江"}, {"政治面貌", "团员"}, {"家庭地址", QString(40000, QChar(u'路'))},
                         {"联系电话", "0571-88888888"}, {"入学时间", "八六年九月"}, {"备注", " "}});
     addStudent(db, student("2004002", "李四"));
-    const QList<QStringList> before = db.rows(Stored);
     session::QuerySql = Statement(Head + "性别 = ?", {"男"});
     Frm_UpdateDangA screen;
     showActive(screen);
-    clickThenEnter(&screen, clicks, {});
-    if (clicks.last() == 1) {
-        // The dates it lacks show as none.
-        QCOMPARE(textOf(&screen, "DTPicker1"), QString("未设置"));
-        QCOMPARE(textOf(&screen, "DTPicker2"), QString("未设置"));
-    }
-    clickThenEnter(&screen, {}, entries);
-    const QStringList typed = boxTexts(&screen, ModifyBoxes);
-    prompter.script({Answer::Yes});
-    press(&screen, "Command1");
-
-    QCOMPARE(prompter.texts(), prompts);
-    QCOMPARE(db.rows(Stored), TestDb::edited(before, schema::fieldsOf(Archive), edits));
-    QCOMPARE(boxTexts(&screen, ModifyBoxes), prompts.size() == 1 ? QStringList(12, QString()) : typed);
+    runModifyCase(&screen, prompter, db,
+                  {Stored, schema::fieldsOf(Archive), ModifyBoxes, 1, {"DTPicker1", "DTPicker2"}});
     session::AdminFlag = 0;
 }
 

@@ -6,6 +6,7 @@
 #include "data/schema.h"
 #include "data/sql.h"
 #include "support/fakeprompter.h"
+#include "support/modifycases.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/pagedquerymodel.h"
@@ -919,17 +920,13 @@ void TestClasses::modifyRewritesTheChosenClass()
 
 void TestClasses::modifyTouchesOnlyTheChosenClass_data()
 {
-    QTest::addColumn<QList<int>>("clicks"); // grid rows clicked in turn, in stored order
-    QTest::addColumn<QStringList>("entries"); // box=text, entered after the clicks
-    QTest::addColumn<QStringList>("prompts");
-    QTest::addColumn<QStringList>("edits"); // row:field=text of the stored classes afterwards
-
+    addModifyColumns(); // grid rows in stored order
     const QStringList changed{"您确定要修改吗？"};
     const QStringList twin{"您确定要修改吗？", "该班级已经存在，请重新输入！"};
     const QString longRemark = QString(40000, QChar(u'优'));
     // 2004 会计 has a remark longer than a text box holds by default.
-    QTest::newRow("counsellor of the row with a long remark") << QList<int>{0, 1} << QStringList{"Text4=孙老师"} << changed
-                                                     << QStringList{"1:辅导员=孙老师"};
+    QTest::newRow("counsellor of the row with a long remark")
+        << QList<int>{0, 1} << QStringList{"Text4=孙老师"} << changed << QStringList{"1:辅导员=孙老师"};
     QTest::newRow("the long remark lengthened") << QList<int>{1} << QStringList{"Text5=" + longRemark + "。"}
                                                 << changed << QStringList{"1:备注=" + longRemark + "。"};
     QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << changed << QStringList{};
@@ -951,29 +948,17 @@ void TestClasses::modifyTouchesOnlyTheChosenClass_data()
 
 void TestClasses::modifyTouchesOnlyTheChosenClass()
 {
-    QFETCH(QList<int>, clicks);
-    QFETCH(QStringList, entries);
-    QFETCH(QStringList, prompts);
-    QFETCH(QStringList, edits);
     TestDb db;
     FakePrompter prompter;
     addClass(db, {"2004", "计算机", "45", "王老师", "old"});
     addClass(db, {"2004", "会计", "38", "李老师", QString(40000, QChar(u'优'))});
     addClass(db, {"2005", "数学", "30", "赵老师", " "});
     addClass(db, {"2005", "数学", "31", "钱老师", " "});
-    const QList<QStringList> before = db.rows(StoredColumns);
     session::AdminFlag = 1;
     session::QuerySql = Statement("select * from 班级表 where 专业 <> ?", {"x"});
     Frm_UpdateClass screen;
     showActive(screen);
-    clickThenEnter(&screen, clicks, entries);
-    const QStringList typed = boxTexts(&screen);
-    prompter.script({Answer::Yes});
-    press(&screen, "Command1");
-
-    QCOMPARE(prompter.texts(), prompts);
-    QCOMPARE(db.rows(StoredColumns), TestDb::edited(before, {"年级", "专业", "人数", "辅导员", "备注"}, edits));
-    QCOMPARE(boxTexts(&screen), prompts.size() == 1 ? EmptyBoxes : typed);
+    runModifyCase(&screen, prompter, db, {StoredColumns, schema::fieldsOf(Classes), Boxes});
     session::AdminFlag = 0;
 }
 

@@ -6,6 +6,7 @@
 #include "support/fakeviewer.h"
 #include "reports/frm_countgrean.h"
 #include "support/fakeprompter.h"
+#include "support/modifycases.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
@@ -580,7 +581,7 @@ void TestCourses::queryRefusals_data()
     QTest::newRow("an operator that is neither = nor like")
         << "condition" << QStringList{"专业", ">", "计算机", "年级", "=", "2004", "AND"}
         << warning("不能使用运算符“>”，请使用“=”或“like”！") << "";
-    QTest::newRow("like with an empty value") << "condition" << QStringList{"课程名称", "Like", "", "", "", "", ""}
+    QTest::newRow("like with an empty value") << "condition" << QStringList{"课程名称", "like", "", "", "", "", ""}
                                               << warning("请输入查询类别！") << "";
     QTest::newRow("two conditions, no connector")
         << "condition" << QStringList{"专业", "=", "计算机", "年级", "=", "2004", ""} << warning("请选择连接方式！")
@@ -703,11 +704,7 @@ void TestCourses::modifyWritesThePickersDate()
 
 void TestCourses::modifyTouchesOnlyTheChosenCourse_data()
 {
-    QTest::addColumn<QList<int>>("clicks"); // grid rows clicked in turn, in stored order
-    QTest::addColumn<QStringList>("entries"); // box=text, entered after the clicks
-    QTest::addColumn<QStringList>("prompts");
-    QTest::addColumn<QStringList>("edits"); // row:field=text of the stored courses afterwards
-
+    addModifyColumns(); // grid rows in stored order
     const QStringList changed{ModifyQuestion.text};
     const QStringList twin{ModifyQuestion.text, "该课程已经存在，请重新输入！"};
     const QString longBook = QString(40000, QChar(u'书'));
@@ -733,10 +730,6 @@ void TestCourses::modifyTouchesOnlyTheChosenCourse_data()
 
 void TestCourses::modifyTouchesOnlyTheChosenCourse()
 {
-    QFETCH(QList<int>, clicks);
-    QFETCH(QStringList, entries);
-    QFETCH(QStringList, prompts);
-    QFETCH(QStringList, edits);
     TestDb db;
     FakePrompter prompter;
     addCourse(db, course("计算机", "高等数学"));
@@ -745,19 +738,8 @@ void TestCourses::modifyTouchesOnlyTheChosenCourse()
     const qint64 id = addCourse(db, gaps);
     db::execute(Statement("update 课程表 set 学期 = null where id = ?", {id}));
     addCourse(db, course("英语", "写作", "2005-02-20"));
-    const QList<QStringList> before = db.rows(Stored);
     auto screen = modificationScreen(Statement(Head + "年级 = ?", {"2004"}));
-    clickThenEnter(screen.get(), clicks, {});
-    if (clicks.last() == 1)
-        QCOMPARE(textOf(screen.get(), "DTPicker1"), QString("未设置")); // the semester it lacks shows as none
-    clickThenEnter(screen.get(), {}, entries);
-    const QStringList typed = boxTexts(screen.get());
-    prompter.script({Answer::Yes});
-    press(screen.get(), "Command1");
-
-    QCOMPARE(prompter.texts(), prompts);
-    QCOMPARE(db.rows(Stored), TestDb::edited(before, schema::fieldsOf(Courses), edits));
-    QCOMPARE(boxTexts(screen.get()), prompts.size() == 1 ? Empty : typed);
+    runModifyCase(screen.get(), prompter, db, {Stored, schema::fieldsOf(Courses), Boxes, 1, {"DTPicker1"}});
 }
 
 void TestCourses::modifyRefusals_data()

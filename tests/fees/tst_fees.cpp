@@ -6,6 +6,7 @@
 #include "support/fakeviewer.h"
 #include "reports/frm_countjiaof.h"
 #include "support/fakeprompter.h"
+#include "support/modifycases.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
@@ -671,11 +672,7 @@ void TestFees::modifyRewritesTheClickedPayment()
 
 void TestFees::modifyTouchesOnlyTheChosenPayment_data()
 {
-    QTest::addColumn<QList<int>>("clicks"); // grid rows clicked in turn: 张三, 王五, 李四
-    QTest::addColumn<QStringList>("entries"); // box=text, entered after the clicks
-    QTest::addColumn<QStringList>("prompts");
-    QTest::addColumn<QStringList>("edits"); // row:field=text of the stored payments afterwards
-
+    addModifyColumns(); // grid rows 张三, 王五, 李四
     const QStringList changed{ModifyQuestion.text};
     const QStringList twin{ModifyQuestion.text, "该生已经交费，请重新输入！"};
     // 王五's payment has no semester, a date the pickers cannot show and a major longer than a
@@ -706,10 +703,6 @@ void TestFees::modifyTouchesOnlyTheChosenPayment_data()
 
 void TestFees::modifyTouchesOnlyTheChosenPayment()
 {
-    QFETCH(QList<int>, clicks);
-    QFETCH(QStringList, entries);
-    QFETCH(QStringList, prompts);
-    QFETCH(QStringList, edits);
     TestDb db;
     FakePrompter prompter;
     // Three payments in two grades.
@@ -717,25 +710,11 @@ void TestFees::modifyTouchesOnlyTheChosenPayment()
     db.insert(Fees, {{"年级", "2005"}, {"学号", "1003"}, {"姓名", "王五"}, {"专业", QString(40000, QChar(u'软'))},
                      {"日期", "2004年9月5日"}, {"本学期应交费用", "1500"}, {"实际交费", "1500"}, {"本次欠费", "0"}});
     addPayment(db, payment("2004", "1002", "李四", {"1500", "1500", "0"}));
-    const QList<QStringList> before = db.rows(Stored);
     session::AdminFlag = 1;
     session::QuerySql = Statement(Head + "本学期应交费用 = ?", {"1500"});
     Frm_UpdateStruJF screen;
     showActive(screen);
-    clickThenEnter(&screen, clicks, {});
-    if (clicks.value(clicks.size() - 1, -1) == 1) {
-        // The dates it lacks show as none.
-        QCOMPARE(textOf(&screen, "DTPicker1"), QString("未设置"));
-        QCOMPARE(textOf(&screen, "DTPicker2"), QString("未设置"));
-    }
-    clickThenEnter(&screen, {}, entries);
-    const QStringList typed = boxTexts(&screen);
-    prompter.script({Answer::Yes});
-    press(&screen, "Command1");
-
-    QCOMPARE(prompter.texts(), prompts);
-    QCOMPARE(db.rows(Stored), TestDb::edited(before, schema::fieldsOf(Fees), edits));
-    QCOMPARE(boxTexts(&screen), prompts.size() == 1 ? NoTexts : typed);
+    runModifyCase(&screen, prompter, db, {Stored, schema::fieldsOf(Fees), Boxes, 1, {"DTPicker1", "DTPicker2"}});
     session::AdminFlag = 0;
 }
 

@@ -7,6 +7,7 @@
 #include "support/fakeviewer.h"
 #include "reports/frm_countchengj.h"
 #include "support/fakeprompter.h"
+#include "support/modifycases.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
@@ -707,30 +708,25 @@ void TestGrades::modifyRewritesTheClickedRow()
 
 void TestGrades::modifyTouchesOnlyTheChosenRow_data()
 {
-    QTest::addColumn<QList<int>>("clicks"); // grid rows clicked in turn, in stored order
-    QTest::addColumn<QStringList>("entries"); // box=text, entered after the clicks
-    QTest::addColumn<QStringList>("edits"); // row:field=text of the stored rows afterwards
-
+    addModifyColumns(); // grid rows in stored order
+    const QStringList changed{ModifyQuestion.text};
     const QString longRoom = QString(40000, QChar(u'楼'));
     // 2004002 has no term, an exam date the pickers cannot show, no violation kind nor remark
     // and a room longer than a text box holds by default.
-    QTest::newRow("score of the row with gaps") << QList<int>{0, 1} << QStringList{"Text8=60"}
+    QTest::newRow("score of the row with gaps") << QList<int>{0, 1} << QStringList{"Text8=60"} << changed
                                                 << QStringList{"1:科目分数=60"};
     QTest::newRow("an exam date picked for it") << QList<int>{0, 1} << QStringList{"DTPicker1=2005-06-30"}
-                                                << QStringList{"1:考试时间=2005-06-30"};
-    QTest::newRow("the long room lengthened") << QList<int>{1} << QStringList{"Text7=" + longRoom + "室"}
+                                                << changed << QStringList{"1:考试时间=2005-06-30"};
+    QTest::newRow("the long room lengthened") << QList<int>{1} << QStringList{"Text7=" + longRoom + "室"} << changed
                                               << QStringList{"1:考试地点=" + longRoom + "室"};
-    QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << QStringList{};
+    QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << changed << QStringList{};
     // The clicked row is the one changed, whatever the number typed; its number stays.
     QTest::newRow("number typed over the click") << QList<int>{0} << QStringList{"Text1=2004003", "Text8=70"}
-                                                 << QStringList{"0:科目分数=70"};
+                                                 << changed << QStringList{"0:科目分数=70"};
 }
 
 void TestGrades::modifyTouchesOnlyTheChosenRow()
 {
-    QFETCH(QList<int>, clicks);
-    QFETCH(QStringList, entries);
-    QFETCH(QStringList, edits);
     TestDb db;
     FakePrompter prompter;
     session::AdminFlag = 1;
@@ -739,23 +735,11 @@ void TestGrades::modifyTouchesOnlyTheChosenRow()
     gaps[7] = QString(40000, QChar(u'楼'));
     seed(db, gaps);
     seed(db, gradeRow("2004003", "王五"));
-    const QList<QStringList> before = db.rows(Stored);
     session::QuerySql = Statement(Head + "专业 = ?", {"计算机"});
     Frm_UpdateChengJ screen;
     showActive(screen);
-    clickThenEnter(&screen, clicks, {});
-    if (clicks.last() == 1) {
-        // The dates it lacks show as none.
-        QCOMPARE(textOf(&screen, "DTPicker1"), QString("未设置"));
-        QCOMPARE(textOf(&screen, "DTPicker2"), QString("未设置"));
-    }
-    clickThenEnter(&screen, {}, entries);
-    prompter.script({Answer::Yes});
-    press(&screen, "Command1");
-
-    QCOMPARE(prompter.shown(), QList<Prompt>({ModifyQuestion}));
-    QCOMPARE(db.rows(Stored), TestDb::edited(before, schema::fieldsOf(Grades), edits));
-    QCOMPARE(boxTexts(&screen, GradeBoxes), QStringList(8, QString()));
+    runModifyCase(&screen, prompter, db,
+                  {Stored, schema::fieldsOf(Grades), GradeBoxes, 1, {"DTPicker1", "DTPicker2"}});
 }
 
 void TestGrades::modifyRefusals_data()
