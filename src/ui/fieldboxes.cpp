@@ -51,8 +51,8 @@ public:
             const bool digit = key->text().size() == 1 && key->text().at(0).isDigit();
             if (plain && (steps || digit)) {
                 m_picker->setDate(m_start);
-                if (digit)
-                    m_picker->selectAll(); // typed over, as when the picker takes the focus
+                if (digit) // typed from the year on
+                    m_picker->setSelectedSection(m_picker->sectionAt(0));
             }
         }
         return false;

@@ -695,17 +695,22 @@ void TestArchive::aDateTheRowLacksIsChosenFromWhereThePickerWas()
     QTest::keyClick(calendar->window(), Qt::Key_Escape);
     QVERIFY(!calendar->isVisible());
     QCOMPARE(textOf(&screen, "DTPicker1"), QString("未设置"));
-    // A step of the keyboard starts from that date as well.
+    // A step of the keyboard starts from that date as well; digits are typed from the year on.
     auto *birth = control<QDateEdit>(&screen, "DTPicker1");
     birth->setFocus();
     QTest::keyClick(birth, Qt::Key_Up);
     QCOMPARE(textOf(&screen, "DTPicker1"), QString("1986-01-02"));
+    clickRow(gridOf(&screen), 1);
+    QCOMPARE(textOf(&screen, "DTPicker1"), QString("未设置"));
+    birth->setFocus();
+    QTest::keyClicks(birth, "19860304");
+    QCOMPARE(textOf(&screen, "DTPicker1"), QString("1986-03-04"));
     prompter.script({Answer::Yes});
     press(&screen, "Command1");
 
     QCOMPARE(prompter.texts(), QStringList{ModifyQuestion.text});
     QCOMPARE(db.rows("select 出生年月, 入学时间 from 学生档案 where 学号 = ?", {"2004002"}),
-             QList<QStringList>({{"1986-01-02", "<NULL>"}}));
+             QList<QStringList>({{"1986-03-04", "<NULL>"}}));
     session::AdminFlag = 0;
 }
 
