@@ -48,7 +48,7 @@ void Frm_UpdateStruJF::modifyPayment()
     m_boxes.clear();
 }
 
-// Every field but the grade, texts as typed.
+// Every field but the grade, texts as typed; of the clicked payment only those changed.
 db::FieldValues Frm_UpdateStruJF::changes(qint64 id) const
 {
     return m_boxes.changes({Number, Name, Major, Semester, Date, Due, Paid, Owed}, id);
