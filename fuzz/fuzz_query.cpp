@@ -143,6 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const query::Query built = query::build(screen.table, screen.conditionHead, first, second, connector, screen.operators);
     if (built.problem == query::Problem::None)
         mustRun(built.statement);
+    // A refused operator is named to the user: never an empty one.
+    if (built.problem == query::Problem::UnknownOperator && built.op.trimmed().isEmpty()) {
+        std::fprintf(stderr, "an operator refused without a name\n");
+        std::abort();
+    }
 
     if (!screen.dateFields.isEmpty()) {
         const QString field = data.ConsumeBool() ? blanks(data) + pick(data, screen.dateFields) + blanks(data)

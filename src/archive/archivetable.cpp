@@ -14,6 +14,11 @@ QList<int> columnWidthsTwips()
     return {1050, 840, 630, 1050, 480, 1110, 630, 840, 900, 2100, 900, 1260, 1110, 1500};
 }
 
+ui::DuplicateKey duplicateKey()
+{
+    return {{Number, Name}, QStringLiteral("该学生档案已经存在，请重新输入！")};
+}
+
 QStringList sexes()
 {
     return {QStringLiteral("男"), QStringLiteral("女")};

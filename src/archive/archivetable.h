@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/statement.h"
+#include "ui/rowactions.h"
 
 #include <QList>
 #include <QString>
@@ -28,6 +29,9 @@ inline const QString Remark = QStringLiteral("备注");
 Statement allStudents();
 // Widths of the fourteen grid columns, in twips.
 QList<int> columnWidthsTwips();
+// A record is its student number and name: "增加" refuses a second one, a delete acts only on
+// a record with the number and name typed, and a change may not make a record another's twin.
+ui::DuplicateKey duplicateKey();
 // The items of the sex and political-status lists.
 QStringList sexes();
 QStringList politicalStatuses();

@@ -59,10 +59,9 @@ void Frm_AddDangA::addStudent()
         row.append(m_boxes.values({Nation, Origin, Politics, Address, Postcode, Phone}));
         row.append({Enrolled, dialect::dateValue(m_ui->DTPicker3->date())});
         row.append({Remark, entry::storedRemark(m_boxes.text(Remark))});
-        // A record is its number and name; the test trims, the stored values do not.
-        if (!entry::appendNew(schema::Archive,
-                              {{Number, m_boxes.text(Number).trimmed()}, {Name, m_boxes.text(Name).trimmed()}}, row)) {
-            ui::tell(QStringLiteral("该学生档案已经存在，请重新输入！"));
+        // The test trims, the stored values do not.
+        if (!entry::appendNew(schema::Archive, m_boxes.trimmedValues(duplicateKey().fields), row)) {
+            ui::tell(duplicateKey().message);
             m_ui->Text1->setFocus();
             return;
         }
@@ -78,9 +77,9 @@ void Frm_AddDangA::deleteStudent()
 {
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("请填写要删除学生档案的资料！")))
         return;
-    // The number finds the record as typed.
-    const QString number = m_boxes.text(Number);
-    if (ui::deleteChosenRow(*m_ui->DataGrid1, {schema::Archive, Number, number, number}))
+    // Without a click, the number finds the record as typed.
+    const entry::RowKey key{schema::Archive, Number, m_boxes.text(Number), m_boxes.values(duplicateKey().fields)};
+    if (ui::deleteChosenRow(*m_ui->DataGrid1, key))
         showAllStudents();
 }
 

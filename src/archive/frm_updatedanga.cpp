@@ -45,22 +45,21 @@ void Frm_UpdateDangA::modifyStudent()
     if (!ui::requireFilled({m_ui->Text1, m_ui->Text2, m_ui->Combo2},
                            QStringLiteral("请填写要修改学生档案资料的内容！")))
         return;
-    // The number finds the record as typed; it is never changed here.
-    const QString number = m_boxes.text(Number);
-    if (!ui::modifyChosenRow(*m_ui->DataGrid1, {schema::Archive, Number, number, number}, changes()))
+    // Without a click, the number finds the record as typed; it is never changed here.
+    if (!ui::modifyChosenRow(*m_ui->DataGrid1, {schema::Archive, Number, m_boxes.text(Number)}, duplicateKey(),
+                             [this](qint64 id) { return changes(id); }))
         return;
     m_ui->DataGrid1->showRows(allStudents());
     m_boxes.clear();
 }
 
-db::FieldValues Frm_UpdateDangA::changes() const
+db::FieldValues Frm_UpdateDangA::changes(qint64 id) const
 {
-    db::FieldValues values = m_boxes.values(
-        {Name, Grade, Major, Sex, Birth, Nation, Origin, Politics, Address, Postcode, Phone, Enrolled});
     // A remark left empty keeps the stored one.
+    QStringList fields{Name, Grade, Major, Sex, Birth, Nation, Origin, Politics, Address, Postcode, Phone, Enrolled};
     if (!m_boxes.text(Remark).isEmpty())
-        values.append({Remark, m_boxes.text(Remark)});
-    return values;
+        fields << Remark;
+    return m_boxes.changes(fields, id);
 }
 
 void Frm_UpdateDangA::back()

@@ -21,7 +21,8 @@ public:
 
 private:
     void modifyStudent();
-    db::FieldValues changes() const;
+    // What to write into the row with this id.
+    db::FieldValues changes(qint64 id) const;
     void back();
 
     std::unique_ptr<Ui::Frm_UpdateDangA> m_ui;

@@ -2,6 +2,7 @@
 
 #include "data/statement.h"
 #include "ui/fieldboxes.h"
+#include "ui/rowactions.h"
 
 #include <QList>
 #include <QString>
@@ -21,6 +22,9 @@ inline const QString Remark = QStringLiteral("备注");
 Statement allClasses();
 // Widths of the grid columns 年级, 专业, 人数, 辅导员, 备注, in twips.
 QList<int> columnWidthsTwips();
+// A class is its grade and major: "增加" refuses a second one, a delete acts only on a class
+// with the grade and major typed, and a change may not make a class another's twin.
+ui::DuplicateKey duplicateKey();
 // The class boxes Text1 to Text5 of an entry or modification screen.
 ui::FieldBoxes boxes(QLineEdit *grade, QLineEdit *major, QLineEdit *size, QLineEdit *counsellor, QLineEdit *remark);
 

@@ -47,10 +47,9 @@ void Frm_AddClass::addClass()
     try {
         db::FieldValues row = m_boxes.values({Grade, Major, Size, Counsellor});
         row.append({Remark, entry::storedRemark(m_boxes.text(Remark))});
-        // A class is its grade and major; the test trims, the stored values do not.
-        if (!entry::appendNew(schema::Classes,
-                              {{Grade, m_boxes.text(Grade).trimmed()}, {Major, m_boxes.text(Major).trimmed()}}, row)) {
-            ui::tell(QStringLiteral("该班级已经存在，请重新输入！"));
+        // The test trims, the stored values do not.
+        if (!entry::appendNew(schema::Classes, m_boxes.trimmedValues(duplicateKey().fields), row)) {
+            ui::tell(duplicateKey().message);
             m_ui->Text1->setFocus();
             return;
         }
@@ -66,8 +65,9 @@ void Frm_AddClass::deleteClass()
 {
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("请填写要删除班级的资料！")))
         return;
-    const QString grade = m_boxes.text(Grade);
-    if (ui::deleteChosenRow(*m_ui->DataGrid1, {schema::Classes, Grade, grade.trimmed(), grade}))
+    // Without a click, the class is found by its grade, trimmed.
+    const entry::RowKey key{schema::Classes, Grade, m_boxes.text(Grade).trimmed(), m_boxes.values(duplicateKey().fields)};
+    if (ui::deleteChosenRow(*m_ui->DataGrid1, key))
         showAllClasses();
 }
 

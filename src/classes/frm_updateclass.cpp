@@ -36,21 +36,21 @@ void Frm_UpdateClass::modifyClass()
     if (!ui::requireFilled({m_ui->Text1, m_ui->Text2, m_ui->Text3, m_ui->Text4},
                            QStringLiteral("请填写要修改班级资料的内容！")))
         return;
-    // The grade finds the class as typed; it is never changed here.
-    const QString grade = m_boxes.text(Grade);
-    if (!ui::modifyChosenRow(*m_ui->DataGrid1, {schema::Classes, Grade, grade, grade}, changes()))
+    // Without a click, the grade finds the class as typed; it is never changed here.
+    if (!ui::modifyChosenRow(*m_ui->DataGrid1, {schema::Classes, Grade, m_boxes.text(Grade)}, duplicateKey(),
+                             [this](qint64 id) { return changes(id); }))
         return;
     m_ui->DataGrid1->showRows(allClasses());
     m_boxes.clear();
 }
 
-db::FieldValues Frm_UpdateClass::changes() const
+db::FieldValues Frm_UpdateClass::changes(qint64 id) const
 {
-    db::FieldValues values = m_boxes.values({Major, Size, Counsellor});
     // A remark left empty keeps the stored one.
+    QStringList fields{Major, Size, Counsellor};
     if (!m_boxes.text(Remark).isEmpty())
-        values.append({Remark, m_boxes.text(Remark)});
-    return values;
+        fields << Remark;
+    return m_boxes.changes(fields, id);
 }
 
 void Frm_UpdateClass::back()

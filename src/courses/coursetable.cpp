@@ -17,6 +17,11 @@ QList<int> columnWidthsTwips()
     return {1200, 600, 1050, 1350, 1500, 900, 540, 900, 870, 870};
 }
 
+ui::DuplicateKey duplicateKey()
+{
+    return {{Major, Grade, Name}, QStringLiteral("该课程已经存在，请重新输入！")};
+}
+
 QStringList courseKinds()
 {
     return {QStringLiteral("必修"), QStringLiteral("选修"), QStringLiteral("自开")};

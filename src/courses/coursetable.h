@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/statement.h"
+#include "ui/rowactions.h"
 
 #include <QList>
 #include <QString>
@@ -27,6 +28,10 @@ inline const QString ExamKind = QStringLiteral("考试性质");
 Statement allCourses();
 // Widths of the ten grid columns, in twips.
 QList<int> columnWidthsTwips();
+// A course is its major, grade and name, whatever the semester: "增加" refuses a second one, a
+// delete acts only on a course with the three typed, and a change may not make a course
+// another's twin.
+ui::DuplicateKey duplicateKey();
 // The items of the course-kind and exam-kind lists.
 QStringList courseKinds();
 QStringList examKinds();

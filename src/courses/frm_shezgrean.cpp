@@ -56,14 +56,9 @@ void Frm_SheZGrean::addCourse()
         db::FieldValues row = m_boxes.values({Major, Grade});
         row.append({Semester, dialect::dateValue(m_ui->DTPicker1->date())});
         row.append(m_boxes.values({Name, Textbook, Teacher, Hours, Room, Kind, ExamKind}));
-        // A course is its major, grade and name, whatever the semester; the test trims,
-        // the stored values do not.
-        if (!entry::appendNew(schema::Courses,
-                              {{Major, m_boxes.text(Major).trimmed()},
-                               {Grade, m_boxes.text(Grade).trimmed()},
-                               {Name, m_boxes.text(Name).trimmed()}},
-                              row)) {
-            ui::tell(QStringLiteral("该课程已经存在，请重新输入！"));
+        // The test trims, the stored values do not.
+        if (!entry::appendNew(schema::Courses, m_boxes.trimmedValues(duplicateKey().fields), row)) {
+            ui::tell(duplicateKey().message);
             m_ui->Text1->setFocus();
             return;
         }
@@ -79,10 +74,10 @@ void Frm_SheZGrean::deleteCourse()
 {
     if (!requireFilled(QStringLiteral("请填写要删除基本课程设置的资料！")))
         return;
-    // The major finds the course as typed; several courses of one major are told apart
-    // by the click.
-    const QString major = m_boxes.text(Major);
-    if (ui::deleteChosenRow(*m_ui->DataGrid1, {schema::Courses, Major, major, major}))
+    // Without a click, the major finds the course as typed; several courses of one major are
+    // told apart by the click.
+    const entry::RowKey key{schema::Courses, Major, m_boxes.text(Major), m_boxes.values(duplicateKey().fields)};
+    if (ui::deleteChosenRow(*m_ui->DataGrid1, key))
         showAllCourses();
 }
 

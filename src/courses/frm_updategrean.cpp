@@ -44,12 +44,12 @@ void Frm_UpdateGrean::modifyCourse()
                                  m_ui->Text8, m_ui->Combo1, m_ui->Combo2},
                                 m_ui->Combo1, m_ui->Combo2, QStringLiteral("请填写要修改课程资料的内容！")))
         return;
-    // The major finds the course as typed; it is never changed here. The semester is the
-    // picker's date.
-    const QString major = m_boxes.text(Major);
-    const db::FieldValues changes =
-        m_boxes.values({Grade, Semester, Name, Textbook, Teacher, Hours, Room, Kind, ExamKind});
-    if (!ui::modifyChosenRow(*m_ui->DataGrid1, {schema::Courses, Major, major, major}, changes))
+    // Without a click, the major finds the course as typed; it is never changed here.
+    const auto changes = [this](qint64 id) {
+        return m_boxes.changes({Grade, Semester, Name, Textbook, Teacher, Hours, Room, Kind, ExamKind}, id);
+    };
+    if (!ui::modifyChosenRow(*m_ui->DataGrid1, {schema::Courses, Major, m_boxes.text(Major)}, duplicateKey(),
+                             changes))
         return;
     m_ui->DataGrid1->showRows(allCourses());
     m_boxes.clear();

@@ -1,6 +1,7 @@
 #include "data/entry.h"
 
 #include "data/dberror.h"
+#include "data/dialect.h"
 #include "data/schema.h"
 
 #include <QStringList>
@@ -72,27 +73,98 @@ QString storedRemark(const QString &typed)
     return typed.isEmpty() ? QStringLiteral(" ") : typed;
 }
 
+namespace {
+
+// "select id, <fields> from <table> where " and the fields' list.
+QString selectIdAnd(const QString &table, const QStringList &fields)
+{
+    return QStringLiteral("select %1 from %2 where ").arg((QStringList{schema::IdField} + fields).join(QLatin1Char(',')), table);
+}
+
+QStringList namesOf(const db::FieldValues &values)
+{
+    QStringList fields;
+    for (const auto &value : values)
+        fields << value.first;
+    return fields;
+}
+
+bool hasIdentity(const QSqlRecord &row, const db::FieldValues &identity)
+{
+    for (const auto &[field, typed] : identity) {
+        if (row.value(field).toString().trimmed() != typed.toString().trimmed())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 RowChoice chooseRow(const RowKey &key, std::optional<qint64> clickedId)
 {
+    const QStringList identity = namesOf(key.identity);
     if (clickedId) {
         const QList<QSqlRecord> clicked = db::records(
-            Statement(QStringLiteral("select %1 from %2 where %3 = ?").arg(key.field, key.table, schema::IdField), {*clickedId}));
+            Statement(selectIdAnd(key.table, identity) + QStringLiteral("%1 = ?").arg(schema::IdField), {*clickedId}));
         // Another clerk deleted the clicked row meanwhile: acting on another row of the same
         // key instead would change a record nobody chose.
         if (clicked.isEmpty())
             return {RowChoice::NoRow, 0};
-        const QString stored = clicked.first().value(0).toString();
-        if (stored == key.typed || stored == key.value)
+        if (hasIdentity(clicked.first(), key.identity))
             return {RowChoice::Chosen, *clickedId};
     }
-    const QList<QSqlRecord> rows = db::records(
-        Statement(QStringLiteral("select %1 from %2 where %3 = ? limit 2").arg(schema::IdField, key.table, key.field),
-                  {key.value}));
+    // The rows of the key that may have the identity (each contains its value); which of them
+    // has it, blanks trimmed on both sides, is decided here.
+    Statement lookUp(selectIdAnd(key.table, identity) + key.field + QStringLiteral(" = ?"), {key.value});
+    for (const auto &[field, typed] : key.identity) {
+        const QString value = typed.toString().trimmed();
+        if (!value.isEmpty())
+            lookUp.append(QStringLiteral(" and ") + dialect::contains(field), {value});
+    }
+    QSqlQuery rows = db::run(lookUp);
+    RowChoice choice;
+    while (rows.next()) {
+        if (!hasIdentity(rows.record(), key.identity))
+            continue;
+        if (choice.outcome == RowChoice::Chosen)
+            return {RowChoice::Several, 0};
+        choice = {RowChoice::Chosen, rows.value(0).toLongLong()};
+    }
+    if (rows.lastError().isValid())
+        throw DbError(db::errorText(rows.lastError()));
+    return choice;
+}
+
+Rewritten updateUnlessDuplicate(const QString &table, qint64 id, const QStringList &identity,
+                                const db::FieldValues &values)
+{
+    db::Transaction transaction(db::Transaction::Serializable);
+    const QList<QSqlRecord> rows =
+        db::records(Statement(selectIdAnd(table, identity) + QStringLiteral("%1 = ?").arg(schema::IdField), {id}));
     if (rows.isEmpty())
-        return {RowChoice::NoRow, 0};
-    if (rows.size() > 1)
-        return {RowChoice::Several, 0};
-    return {RowChoice::Chosen, rows.first().value(0).toLongLong()};
+        return Rewritten::Gone;
+    db::FieldValues before;
+    db::FieldValues after;
+    for (const QString &field : identity) {
+        const QString stored = rows.first().value(field).toString().trimmed();
+        QString changed = stored;
+        for (const auto &value : values) {
+            if (value.first == field)
+                changed = value.second.toString().trimmed();
+        }
+        before.append({field, stored});
+        after.append({field, changed});
+    }
+    if (after != before) {
+        Statement others = rowsWith(table, after);
+        others.append(QStringLiteral(" and %1 <> ?").arg(schema::IdField), {id});
+        if (db::exists(others))
+            return Rewritten::Duplicate;
+    }
+    if (!values.isEmpty())
+        db::updateRow(table, id, values);
+    transaction.commit();
+    return Rewritten::Done;
 }
 
 } // namespace entry

@@ -26,13 +26,16 @@ bool remove(const QString &table, qint64 id);
 // A remark box left empty is stored as one blank, so no appended row has an empty remark.
 QString storedRemark(const QString &typed);
 
-// The key a delete or modification looks its row up by.
+// How a delete or modification finds the row the user chose.
 struct RowKey
 {
     QString table;
-    QString field;
+    QString field; // without a click, the row is looked up by this field
     QString value; // compared with the stored key as is (the screen trims where it should)
-    QString typed; // the key box's text, to recognise the row the user clicked
+    // A delete's safeguard: the entry screen's duplicate key with what is typed. A row is
+    // chosen only when each of these fields, blanks trimmed, equals its value trimmed. A
+    // modification gives none: the clicked row is the user's choice whatever the boxes say.
+    db::FieldValues identity = {};
 };
 
 struct RowChoice
@@ -42,9 +45,20 @@ struct RowChoice
     qint64 id = 0;
 };
 
-// The row the user chose: the clicked row (`clickedId`) while its stored key still equals
-// the typed key or the look-up value; NoRow when the clicked row is gone (deleted from
-// another PC); otherwise the only row whose key equals the look-up value. Throws DbError.
+// The row the user chose: the clicked row (`clickedId`) when it has the identity; NoRow when
+// the clicked row is gone (deleted from another PC); otherwise the only row whose key equals
+// the look-up value and that has the identity. Throws DbError.
 RowChoice chooseRow(const RowKey &key, std::optional<qint64> clickedId);
+
+enum class Rewritten { Done, Gone, Duplicate };
+
+// Rewrites `values` of the row with this id (none: nothing to write), unless that gives the
+// row the identity of another: the fields of `identity` (the entry screen's duplicate key)
+// with their new values, each trimmed as that screen's test trims what is typed. The test
+// runs only when the change alters the row's identity, so a row that shares it with another
+// already can still be corrected. Test and write are one serialisable transaction (on a
+// server a conflict throws DbConflict; nothing was written). Throws DbError.
+Rewritten updateUnlessDuplicate(const QString &table, qint64 id, const QStringList &identity,
+                                const db::FieldValues &values);
 
 } // namespace entry

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace query {
 
 namespace {
@@ -27,23 +29,31 @@ QString asShown(const QString &text)
 Condition condition(const QString &table, const Row &row, const QStringList &operators)
 {
     const QString op = row.op.trimmed();
-    if (!operators.contains(op))
+    if (op.isEmpty())
         return {};
+    const auto known = std::find_if(operators.cbegin(), operators.cend(), [&op](const QString &offered) {
+        return op.compare(offered, Qt::CaseInsensitive) == 0;
+    });
+    if (known == operators.cend())
+        return {Problem::UnknownOperator, {}, op};
     // The field name goes into the SQL text, so it must be one of the table's.
     if (!schema::hasField(table, row.field))
         return {Problem::UnknownField, {}};
     const QString value = row.value.trimmed();
-    if (op == QLatin1String("like"))
+    if (*known == QLatin1String("like")) {
+        if (value.isEmpty())
+            return {Problem::NoCondition, {}};
         return {Problem::None, Statement(dialect::contains(asShown(row.field)), {value})};
+    }
     return {Problem::None, Statement(asShown(row.field) + QLatin1Char(' ') + asShown(row.op) + QStringLiteral(" ?"), {value})};
 }
 
 Query combine(const QString &head, const Condition &first, const Condition &second, Connector connector)
 {
     if (first.problem != Problem::None)
-        return {first.problem, {}};
+        return {first.problem, {}, first.op};
     if (second.problem != Problem::None)
-        return {second.problem, {}};
+        return {second.problem, {}, second.op};
     Statement statement(head);
     if (first.text.isEmpty() && second.text.isEmpty())
         return {Problem::NoCondition, {}};

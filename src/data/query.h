@@ -20,8 +20,9 @@ enum class Connector { None, And, Or };
 
 enum class Problem {
     None,
+    UnknownOperator, // a row's operator is not one the screen understands
     UnknownField, // a row gives a condition on a name that is not a field of the table
-    NoCondition, // neither row gives a condition
+    NoCondition, // neither row gives a condition, or a "like" row has no value to look for
     NoConnector, // both rows give one and no connector was chosen
 };
 
@@ -29,20 +30,23 @@ struct Condition
 {
     Problem problem = Problem::None;
     Statement text; // empty: the row gives no condition
+    QString op = {}; // with UnknownOperator: the operator, trimmed
 };
 
 inline const QStringList EqualsAndLike{QStringLiteral("="), QStringLiteral("like")};
 
-// The condition of one row. The operator, trimmed, must be exactly one of `operators`
-// (case-sensitive), otherwise the row gives none. "=" gives "<field> <op> ?", "like" the
-// containment test; the field text stands as shown once, trimmed, it names a field of
-// `table`, and the value is bound trimmed.
+// The condition of one row. A row without an operator gives none; otherwise the operator,
+// trimmed, must be one of `operators` (in any case: "LIKE" is "like"), and the field text,
+// trimmed, a field of `table`. "=" gives "<field> <op> ?", "like" the containment test of a
+// value that is not blank (a blank one would match every row); the field and the operator
+// stand as shown, the value is bound trimmed.
 Condition condition(const QString &table, const Row &row, const QStringList &operators = EqualsAndLike);
 
 struct Query
 {
     Problem problem = Problem::None;
     Statement statement;
+    QString op = {}; // with UnknownOperator: the operator refused
 };
 
 // head + condition 1 + "and "/"or " + condition 2, or head + the one condition there is.

@@ -16,6 +16,11 @@ Statement allPayments()
     return Statement(QStringLiteral("select * from %1").arg(schema::Fees));
 }
 
+ui::DuplicateKey duplicateKey()
+{
+    return {{Grade, Number}, QStringLiteral("该生已经交费，请重新输入！")};
+}
+
 QList<int> columnWidthsTwips()
 {
     return {840, 960, 840, 960, 1110, 1110, 1500, 1020, 1020};

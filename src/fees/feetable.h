@@ -2,6 +2,7 @@
 
 #include "data/statement.h"
 #include "ui/fieldboxes.h"
+#include "ui/rowactions.h"
 
 #include <QList>
 #include <QString>
@@ -25,10 +26,15 @@ inline const QString Owed = QStringLiteral("本次欠费");
 Statement allPaymentsByGrade();
 // Every payment in stored order: the modification screen's list after a change.
 Statement allPayments();
+// A payment is its grade and student number: "增加" refuses a second one, a delete acts only
+// on a payment with the grade and number typed, and a change may not make a payment
+// another's twin.
+ui::DuplicateKey duplicateKey();
 // Widths of the nine grid columns, in twips.
 QList<int> columnWidthsTwips();
 // The text boxes Text1 to Text4 and Text7 to Text9 of an entry or modification screen.
-// The dates are not among them: a grid click leaves the pickers where they are.
+// The dates are not among them: on the entry screen a grid click leaves the pickers where
+// they are.
 ui::FieldBoxes boxes(QLineEdit *grade, QLineEdit *number, QLineEdit *name, QLineEdit *major, QLineEdit *due,
                      QLineEdit *paid, QLineEdit *owed);
 

@@ -49,10 +49,9 @@ void Frm_AddStruJF::addPayment()
         db::FieldValues row = m_boxes.values({Grade, Number, Name, Major});
         row.append(m_dates.values({Semester, Date}));
         row.append(m_boxes.values({Due, Paid, Owed}));
-        // A payment is its grade and student number; the test trims, the stored values do not.
-        if (!entry::appendNew(schema::Fees,
-                              {{Grade, m_boxes.text(Grade).trimmed()}, {Number, m_boxes.text(Number).trimmed()}}, row)) {
-            ui::tell(QStringLiteral("该生已经交费，请重新输入！"));
+        // The test trims, the stored values do not.
+        if (!entry::appendNew(schema::Fees, m_boxes.trimmedValues(duplicateKey().fields), row)) {
+            ui::tell(duplicateKey().message);
             m_ui->Text1->setFocus();
             return;
         }
@@ -68,9 +67,10 @@ void Frm_AddStruJF::deletePayment()
 {
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("请填写要删除学生交费的资料！")))
         return;
-    // The grade finds the payment as typed; of several in one grade, the clicked one.
-    const QString grade = m_boxes.text(Grade);
-    if (ui::deleteChosenRow(*m_ui->DataGrid1, {schema::Fees, Grade, grade, grade}))
+    // Without a click, the grade finds the payment as typed; of several in one grade, the
+    // clicked one.
+    const entry::RowKey key{schema::Fees, Grade, m_boxes.text(Grade), m_boxes.values(duplicateKey().fields)};
+    if (ui::deleteChosenRow(*m_ui->DataGrid1, key))
         showAllPayments();
 }
 

@@ -15,8 +15,10 @@ Frm_UpdateStruJF::Frm_UpdateStruJF(QWidget *parent)
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
     m_ui->DataGrid1->setFont(ui::songFont(9));
+    // A click copies the whole row, its dates into the pickers too.
     m_boxes = boxes(m_ui->Text1, m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text7, m_ui->Text8, m_ui->Text9);
-    m_dates = {{Semester, m_ui->DTPicker1}, {Date, m_ui->DTPicker2}};
+    m_boxes.add(Semester, m_ui->DTPicker1);
+    m_boxes.add(Date, m_ui->DTPicker2);
     m_ui->DataGrid1->setColumnWidthsTwips(columnWidthsTwips());
     connect(m_ui->DataGrid1, &RecordGrid::rowClicked, this,
             [this] { m_boxes.fill(m_ui->DataGrid1->currentRecord()); });
@@ -38,21 +40,18 @@ void Frm_UpdateStruJF::modifyPayment()
     if (!ui::requireFilled({m_ui->Text1, m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text7, m_ui->Text8, m_ui->Text9},
                            QStringLiteral("请填写要修改学生档案资料的内容！")))
         return;
-    // The grade finds the payment as typed; it is never changed here.
-    const QString grade = m_boxes.text(Grade);
-    if (!ui::modifyChosenRow(*m_ui->DataGrid1, {schema::Fees, Grade, grade, grade}, changes()))
+    // Without a click, the grade finds the payment as typed; it is never changed here.
+    if (!ui::modifyChosenRow(*m_ui->DataGrid1, {schema::Fees, Grade, m_boxes.text(Grade)}, duplicateKey(),
+                             [this](qint64 id) { return changes(id); }))
         return;
     m_ui->DataGrid1->showRows(allPayments());
     m_boxes.clear();
 }
 
-// Every field but the grade, texts as typed; the dates always from the pickers.
-db::FieldValues Frm_UpdateStruJF::changes() const
+// Every field but the grade, texts as typed; of the clicked payment only those changed.
+db::FieldValues Frm_UpdateStruJF::changes(qint64 id) const
 {
-    db::FieldValues values = m_boxes.values({Number, Name, Major});
-    values.append(m_dates.values({Semester, Date}));
-    values.append(m_boxes.values({Due, Paid, Owed}));
-    return values;
+    return m_boxes.changes({Number, Name, Major, Semester, Date, Due, Paid, Owed}, id);
 }
 
 void Frm_UpdateStruJF::back()

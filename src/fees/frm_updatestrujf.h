@@ -21,10 +21,10 @@ public:
 
 private:
     void modifyPayment();
-    db::FieldValues changes() const;
+    // What to write into the row with this id.
+    db::FieldValues changes(qint64 id) const;
     void back();
 
     std::unique_ptr<Ui::Frm_UpdateStruJF> m_ui;
     ui::FieldBoxes m_boxes;
-    ui::FieldBoxes m_dates;
 };

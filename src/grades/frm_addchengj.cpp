@@ -54,7 +54,7 @@ void Frm_AddChengJ::addGrade()
         row.append({ExamDate, dialect::dateValue(m_ui->DTPicker2->date())});
         row.append(m_boxes.values({Subject, Room, CourseKind, Score}));
         if (!appendUnlessTaken(m_boxes.text(Number), row)) {
-            ui::tell(QStringLiteral("该学生成绩已经存在，请重新输入！"));
+            ui::tell(duplicateKey().message);
             m_ui->Text1->setFocus();
             return;
         }
@@ -70,9 +70,9 @@ void Frm_AddChengJ::deleteGrade()
 {
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("请填写要删除成绩的资料！")))
         return;
-    // The number finds the row as typed.
-    const QString number = m_boxes.text(Number);
-    if (ui::deleteChosenRow(*m_ui->DataGrid1, {schema::Grades, Number, number, number}))
+    // Without a click, the number finds the row as typed.
+    const entry::RowKey key{schema::Grades, Number, m_boxes.text(Number), m_boxes.values(duplicateKey().fields)};
+    if (ui::deleteChosenRow(*m_ui->DataGrid1, key))
         showAllGrades();
 }
 

@@ -65,9 +65,9 @@ void Frm_StruWeiG::deleteRow()
 {
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("请填写要删除成绩的资料！")))
         return;
-    // The number finds the row as typed.
-    const QString number = m_boxes.text(Number);
-    if (ui::deleteChosenRow(*m_ui->DataGrid1, {schema::Grades, Number, number, number}))
+    // Without a click, the number finds the row as typed.
+    const entry::RowKey key{schema::Grades, Number, m_boxes.text(Number), m_boxes.values(duplicateKey().fields)};
+    if (ui::deleteChosenRow(*m_ui->DataGrid1, key))
         showAllRows();
 }
 

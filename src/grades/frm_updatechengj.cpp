@@ -46,11 +46,12 @@ void Frm_UpdateChengJ::modifyGrade()
                             m_ui->Combo2, m_ui->Text8},
                            QStringLiteral("请填写完整要修改成绩资料的内容！")))
         return;
-    // The number finds the row as typed; it is never changed here.
-    const QString number = m_boxes.text(Number);
-    const db::FieldValues changes =
-        m_boxes.values({Name, Grade, Major, Term, ExamDate, Subject, Room, CourseKind, Score});
-    if (!ui::modifyChosenRow(*m_ui->DataGrid1, {schema::Grades, Number, number, number}, changes))
+    // Without a click, the number finds the row as typed; it is never changed here.
+    const auto changes = [this](qint64 id) {
+        return m_boxes.changes({Name, Grade, Major, Term, ExamDate, Subject, Room, CourseKind, Score}, id);
+    };
+    if (!ui::modifyChosenRow(*m_ui->DataGrid1, {schema::Grades, Number, m_boxes.text(Number)}, duplicateKey(),
+                             changes))
         return;
     m_ui->DataGrid1->showRows(allGrades());
     m_boxes.clear();

@@ -45,6 +45,11 @@ QStringList courseKinds()
     return {QStringLiteral("必修"), QStringLiteral("选修"), QStringLiteral("自开")};
 }
 
+ui::DuplicateKey duplicateKey()
+{
+    return {{Number}, QStringLiteral("该学生成绩已经存在，请重新输入！")};
+}
+
 bool numberTaken(const QString &number)
 {
     return entry::exists(schema::Grades, {{Number, number}});

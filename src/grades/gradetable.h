@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sql.h"
+#include "ui/rowactions.h"
 
 #include <QList>
 #include <QString>
@@ -35,6 +36,10 @@ QList<int> columnWidthsTwips();
 // The items of the course-kind list.
 QStringList courseKinds();
 
+// A row is its student number, one row per student: the grade entry screen refuses a second
+// one (as the violation screen does, in its own words), and a delete acts only on the row of
+// the number typed.
+ui::DuplicateKey duplicateKey();
 // Any row of a student number, grade or violation, as typed: one row per student.
 // Throws DbError.
 bool numberTaken(const QString &number);

@@ -93,7 +93,8 @@ std::optional<Statement> acceptedQuery(const TwoModeQueryBoxes &boxes, const Two
         return acceptedQuery(query::build(query.table, query.conditionHead,
                                           conditionRow(boxes.field1, boxes.operator1, boxes.value1),
                                           conditionRow(boxes.field2, boxes.operator2, boxes.value2),
-                                          connector(boxes.andButton, boxes.orButton), query.operators));
+                                          connector(boxes.andButton, boxes.orButton), query.operators),
+                             NoCondition, query.operators);
     }
     if (boxes.byDate->isChecked())
         return acceptedDateRange(boxes.range, query.rangeHead, query.dateFields);

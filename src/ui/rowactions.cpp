@@ -55,18 +55,28 @@ std::optional<qint64> chosenRow(const RecordGrid &grid, const entry::RowKey &key
 
 namespace {
 
-// The chosen row, the question, and on Yes `write` of that row (false when the row was gone
-// by then).
+enum class Written { Done, Gone, Refused };
+
+// The chosen row, the question, and on Yes `write` of that row.
 bool actOnChosenRow(const RecordGrid &grid, const entry::RowKey &key, RowAction action,
-                    const std::function<bool(qint64)> &write)
+                    const std::function<Written(qint64)> &write)
 {
     try {
         const std::optional<qint64> id = chosenRow(grid, key, action);
         if (!id)
             return false;
-        if ((action == RowAction::Delete ? confirmDelete() : confirmModify()) && !write(*id))
+        if (!(action == RowAction::Delete ? confirmDelete() : confirmModify()))
+            return true;
+        switch (write(*id)) {
+        case Written::Done:
+            return true;
+        case Written::Gone:
             tellNoRow(action);
-        return true;
+            return true;
+        case Written::Refused:
+            return false;
+        }
+        return false;
     } catch (const DbError &error) {
         reportDbError(error);
         return false;
@@ -77,13 +87,26 @@ bool actOnChosenRow(const RecordGrid &grid, const entry::RowKey &key, RowAction 
 
 bool deleteChosenRow(const RecordGrid &grid, const entry::RowKey &key)
 {
-    return actOnChosenRow(grid, key, RowAction::Delete, [&key](qint64 id) { return entry::remove(key.table, id); });
+    return actOnChosenRow(grid, key, RowAction::Delete, [&key](qint64 id) {
+        return entry::remove(key.table, id) ? Written::Done : Written::Gone;
+    });
 }
 
-bool modifyChosenRow(const RecordGrid &grid, const entry::RowKey &key, const db::FieldValues &values)
+bool modifyChosenRow(const RecordGrid &grid, const entry::RowKey &key, const DuplicateKey &duplicate,
+                     const std::function<db::FieldValues(qint64 id)> &changes)
 {
-    return actOnChosenRow(grid, key, RowAction::Modify,
-                          [&](qint64 id) { return entry::update(key.table, id, values); });
+    return actOnChosenRow(grid, key, RowAction::Modify, [&](qint64 id) {
+        switch (entry::updateUnlessDuplicate(key.table, id, duplicate.fields, changes(id))) {
+        case entry::Rewritten::Done:
+            return Written::Done;
+        case entry::Rewritten::Gone:
+            return Written::Gone;
+        case entry::Rewritten::Duplicate:
+            tell(duplicate.message);
+            return Written::Refused;
+        }
+        return Written::Refused;
+    });
 }
 
 } // namespace ui

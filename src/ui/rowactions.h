@@ -2,7 +2,9 @@
 
 #include "data/entry.h"
 
+#include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 class RecordGrid;
@@ -19,6 +21,14 @@ bool allowedToModify(qint16 adminFlag);
 bool confirmDelete();
 bool confirmModify();
 
+// An entry screen's duplicate test: the fields that make a row the same as another, and what
+// the screen says when one exists ("该班级已经存在，请重新输入！").
+struct DuplicateKey
+{
+    QStringList fields;
+    QString message;
+};
+
 enum class RowAction { Delete, Modify };
 
 // The row the user chose for `action` (entry::chooseRow with the row last clicked in the
@@ -26,10 +36,14 @@ enum class RowAction { Delete, Modify };
 // Throws DbError.
 std::optional<qint64> chosenRow(const RecordGrid &grid, const entry::RowKey &key, RowAction action);
 
-// Deletes the chosen row after the question, or rewrites `values` of it. True when the
-// question was answered, Yes or No (the screen then shows its list afresh); false when
-// there was no row to act on or the database failed (the user has been told).
+// Deletes the chosen row after the question. True when the question was answered, Yes or No
+// (the screen then shows its list afresh); false when there was no row to act on or the
+// database failed (the user has been told).
 bool deleteChosenRow(const RecordGrid &grid, const entry::RowKey &key);
-bool modifyChosenRow(const RecordGrid &grid, const entry::RowKey &key, const db::FieldValues &values);
+// Rewrites the chosen row with `changes` of it after the question, unless that would make it
+// a duplicate under `duplicate` (the user is told its message and nothing is written). True
+// and false as for a delete; false also after a refused duplicate.
+bool modifyChosenRow(const RecordGrid &grid, const entry::RowKey &key, const DuplicateKey &duplicate,
+                     const std::function<db::FieldValues(qint64 id)> &changes);
 
 } // namespace ui

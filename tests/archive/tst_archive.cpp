@@ -4,10 +4,12 @@
 #include "archive/frm_updatedanga.h"
 #include "data/schema.h"
 #include "support/fakeprompter.h"
+#include "support/modifycases.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -109,6 +111,9 @@ private slots:
 
     // modification screen
     void modifyRewritesTheClickedRecord();
+    void modifyTouchesOnlyTheChosenRecord_data();
+    void modifyTouchesOnlyTheChosenRecord();
+    void aDateTheRowLacksIsChosenFromWhereThePickerWas();
     void modifyRefusals_data();
     void modifyRefusals();
     void modifyAnsweredNoResets();
@@ -366,26 +371,35 @@ void TestArchive::clickCopiesTheRowAndEnablesDelete()
 void TestArchive::deleteActsOnTheClickedRow_data()
 {
     QTest::addColumn<int>("clicked"); // grid row; -1: none since the last refresh
-    QTest::addColumn<QString>("number"); // typed over the copied number; null: as copied
+    QTest::addColumn<QStringList>("typed"); // number and name over the copied ones; null: as copied
+    QTest::addColumn<bool>("twin"); // a second record 2004001 张三 stored
     QTest::addColumn<QString>("prompt");
     QTest::addColumn<QStringList>("remaining");
 
     // Grid order: 2004001 张三, 2004001 张四, 2004002 李四.
     const QString question = DeleteQuestion.text;
-    QTest::newRow("second of one number") << 1 << QString() << question << QStringList{"2004001|张三", "2004002|李四"};
-    QTest::newRow("first of one number") << 0 << QString() << question << QStringList{"2004001|张四", "2004002|李四"};
-    QTest::newRow("several, none clicked") << -1 << "2004001" << "有多条记录符合条件，请先在表格中选择要操作的记录！"
-                                           << QStringList{"2004001|张三", "2004001|张四", "2004002|李四"};
-    QTest::newRow("one row of the typed number") << -1 << "2004002" << question
+    const QString notFound = QStringLiteral("没有找到要删除的记录！");
+    const QStringList all{"2004001|张三", "2004001|张四", "2004002|李四"};
+    const QStringList as{QString(), QString()};
+    QTest::newRow("second of one number") << 1 << as << false << question << QStringList{"2004001|张三", "2004002|李四"};
+    QTest::newRow("first of one number") << 0 << as << false << question << QStringList{"2004001|张四", "2004002|李四"};
+    QTest::newRow("name changed after the click") << 0 << QStringList{QString(), "李四"} << false << notFound << all;
+    QTest::newRow("none clicked, number of two, name of one") << -1 << QStringList{"2004001", "张四"} << false
+                                                              << question
+                                                              << QStringList{"2004001|张三", "2004002|李四"};
+    QTest::newRow("none clicked, a record and its twin") << -1 << QStringList{"2004001", "张三"} << true
+                                                         << "有多条记录符合条件，请先在表格中选择要操作的记录！"
+                                                         << QStringList{"2004001|张三"} + all;
+    QTest::newRow("one row of the typed number") << -1 << QStringList{"2004002", "李四"} << false << question
                                                  << QStringList{"2004001|张三", "2004001|张四"};
-    QTest::newRow("number not trimmed") << -1 << "2004002 " << "没有找到要删除的记录！"
-                                        << QStringList{"2004001|张三", "2004001|张四", "2004002|李四"};
+    QTest::newRow("number not trimmed") << -1 << QStringList{"2004002 ", "李四"} << false << notFound << all;
 }
 
 void TestArchive::deleteActsOnTheClickedRow()
 {
     QFETCH(int, clicked);
-    QFETCH(QString, number);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, twin);
     QFETCH(QString, prompt);
     QFETCH(QStringList, remaining);
     TestDb db;
@@ -393,18 +407,22 @@ void TestArchive::deleteActsOnTheClickedRow()
     addStudent(db, student("2004002", "李四"));
     addStudent(db, student("2004001", "张三"));
     addStudent(db, student("2004001", "张四"));
+    if (twin)
+        addStudent(db, student("2004001", "张三", "1985-05-06"));
     Frm_AddDangA screen;
     showActive(screen);
-    clickRow(gridOf(&screen), clicked >= 0 ? clicked : 2);
+    clickRow(gridOf(&screen), clicked >= 0 ? clicked : 0);
     if (clicked < 0) {
         // The list shown afresh since the click: no row is chosen, the boxes are typed.
         prompter.script({Answer::No});
         press(&screen, "Command2");
         prompter.clear();
-        typeInto(&screen, EntryBoxes, textsOf(student("", "某")));
+        typeInto(&screen, EntryBoxes, textsOf(student("", "")));
     }
-    if (!number.isNull())
-        type(&screen, "Text1", number);
+    for (int box = 0; box < 2; ++box) {
+        if (!typed.at(box).isNull())
+            type(&screen, EntryBoxes.at(box), typed.at(box));
+    }
     prompter.script({Answer::Yes});
     press(&screen, "Command2");
 
@@ -616,6 +634,90 @@ void TestArchive::modifyRewritesTheClickedRecord()
     prompter.script({Answer::Yes});
     press(&screen, "Command1");
     QCOMPARE(db.rows(Stored).last().last(), QString(" "));
+}
+
+void TestArchive::modifyTouchesOnlyTheChosenRecord_data()
+{
+    addModifyColumns(); // grid rows in stored order
+    const QStringList changed{ModifyQuestion.text};
+    const QStringList twin{ModifyQuestion.text, "该学生档案已经存在，请重新输入！"};
+    const QString longAddress = QString(40000, QChar(u'路'));
+    // 2004001 张四 has no birth date, an enrolment date the pickers cannot show, no postcode
+    // and an address longer than a text box holds by default.
+    QTest::newRow("origin of the row with gaps") << QList<int>{0, 1} << QStringList{"Text8=上海"} << changed
+                                                 << QStringList{"1:籍贯=上海"};
+    QTest::newRow("a birth date picked for it") << QList<int>{0, 1} << QStringList{"DTPicker1=1986-01-02"} << changed
+                                                << QStringList{"1:出生年月=1986-01-02"};
+    QTest::newRow("the long address lengthened") << QList<int>{1} << QStringList{"Text9=" + longAddress + "号"}
+                                                 << changed << QStringList{"1:家庭地址=" + longAddress + "号"};
+    QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << changed << QStringList{};
+    // The clicked record is the one changed, whatever the number typed; its number stays.
+    QTest::newRow("number typed over the click") << QList<int>{0} << QStringList{"Text1=2004002", "Text8=上海"}
+                                                 << changed << QStringList{"0:籍贯=上海"};
+    QTest::newRow("name of another record of the number") << QList<int>{0} << QStringList{"Text2=张四"} << twin
+                                                          << QStringList{};
+    QTest::newRow("the same name with blanks") << QList<int>{0} << QStringList{"Text2= 张四"} << twin << QStringList{};
+    QTest::newRow("name of a record of another number") << QList<int>{0} << QStringList{"Text2=李四"} << changed
+                                                        << QStringList{"0:姓名=李四"};
+}
+
+void TestArchive::modifyTouchesOnlyTheChosenRecord()
+{
+    TestDb db;
+    FakePrompter prompter;
+    session::AdminFlag = 1;
+    addStudent(db, student("2004001", "张三", "1985-01-02", "旧备注"));
+    db.insert(Archive, {{"学号", "2004001"}, {"姓名", "张四"}, {"年级", "2004"}, {"专业", "计算机"}, {"性别", "男"},
+                        {"民族", "汉"}, {"籍贯", "浙江"}, {"政治面貌", "团员"}, {"家庭地址", QString(40000, QChar(u'路'))},
+                        {"联系电话", "0571-88888888"}, {"入学时间", "八六年九月"}, {"备注", " "}});
+    addStudent(db, student("2004002", "李四"));
+    session::QuerySql = Statement(Head + "性别 = ?", {"男"});
+    Frm_UpdateDangA screen;
+    showActive(screen);
+    runModifyCase(&screen, prompter, db,
+                  {Stored, schema::fieldsOf(Archive), ModifyBoxes, 1, {"DTPicker1", "DTPicker2"}});
+    session::AdminFlag = 0;
+}
+
+void TestArchive::aDateTheRowLacksIsChosenFromWhereThePickerWas()
+{
+    TestDb db;
+    FakePrompter prompter;
+    session::AdminFlag = 1;
+    addStudent(db, student("2004001", "张三", "1985-01-02"));
+    db.insert(Archive, {{"学号", "2004002"}, {"姓名", "李四"}, {"性别", "男"}}); // no dates at all
+    session::QuerySql = Statement(Head + "性别 = ?", {"男"});
+    Frm_UpdateDangA screen;
+    showActive(screen);
+    clickRow(gridOf(&screen), 0);
+    clickRow(gridOf(&screen), 1);
+    QCOMPARE(boxTexts(&screen, {"DTPicker1", "DTPicker2"}), QStringList({"未设置", "未设置"}));
+
+    // The calendar opens on the month the picker showed, not in 1752; closed without a
+    // choice, it leaves no date.
+    QCalendarWidget *calendar = openCalendar(&screen, "DTPicker1");
+    QVERIFY(calendar);
+    QCOMPARE(QDate(calendar->yearShown(), calendar->monthShown(), 1), QDate(1985, 1, 1));
+    QTest::keyClick(calendar->window(), Qt::Key_Escape);
+    QVERIFY(!calendar->isVisible());
+    QCOMPARE(textOf(&screen, "DTPicker1"), QString("未设置"));
+    // A step of the keyboard starts from that date as well; digits are typed from the year on.
+    auto *birth = control<QDateEdit>(&screen, "DTPicker1");
+    birth->setFocus();
+    QTest::keyClick(birth, Qt::Key_Up);
+    QCOMPARE(textOf(&screen, "DTPicker1"), QString("1986-01-02"));
+    clickRow(gridOf(&screen), 1);
+    QCOMPARE(textOf(&screen, "DTPicker1"), QString("未设置"));
+    birth->setFocus();
+    QTest::keyClicks(birth, "19860304");
+    QCOMPARE(textOf(&screen, "DTPicker1"), QString("1986-03-04"));
+    prompter.script({Answer::Yes});
+    press(&screen, "Command1");
+
+    QCOMPARE(prompter.texts(), QStringList{ModifyQuestion.text});
+    QCOMPARE(db.rows("select 出生年月, 入学时间 from 学生档案 where 学号 = ?", {"2004002"}),
+             QList<QStringList>({{"1986-03-04", "<NULL>"}}));
+    session::AdminFlag = 0;
 }
 
 void TestArchive::modifyRefusals_data()

@@ -6,6 +6,7 @@
 #include "data/schema.h"
 #include "data/sql.h"
 #include "support/fakeprompter.h"
+#include "support/modifycases.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/pagedquerymodel.h"
@@ -114,6 +115,8 @@ private slots:
     // modification screen
     void modifyRewritesTheChosenClass_data();
     void modifyRewritesTheChosenClass();
+    void modifyTouchesOnlyTheChosenClass_data();
+    void modifyTouchesOnlyTheChosenClass();
     void modifyWritesNothing_data();
     void modifyWritesNothing();
     void backOpensAFreshQueryScreen();
@@ -498,34 +501,45 @@ void TestClasses::clickCopiesTheRowIntoTheBoxes()
 void TestClasses::deleteActsOnTheChosenRow_data()
 {
     QTest::addColumn<int>("clicked"); // -1: no click
-    QTest::addColumn<QString>("grade"); // typed after the click; null: as copied
+    QTest::addColumn<QStringList>("typed"); // grade and major typed after the click; null: as copied
+    QTest::addColumn<bool>("twin"); // a second class 2004 计算机 stored
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<QStringList>("prompts");
     QTest::addColumn<QStringList>("remaining"); // majors, in stored order
 
     const QString question = QStringLiteral("您确定要删除吗？");
     const QString several = QStringLiteral("有多条记录符合条件，请先在表格中选择要操作的记录！");
+    const QString notFound = QStringLiteral("没有找到要删除的记录！");
+    const QStringList all{"计算机", "会计", "数学"};
+    const QStringList as{QString(), QString()};
     // Rows in grid order: 2004 计算机, 2004 会计, 2005 数学.
-    QTest::newRow("second of one grade clicked") << 1 << QString() << Answer::Yes << QStringList{question}
+    QTest::newRow("second of one grade clicked") << 1 << as << false << Answer::Yes << QStringList{question}
                                                  << QStringList{"计算机", "数学"};
-    QTest::newRow("first of one grade clicked") << 0 << QString() << Answer::Yes << QStringList{question}
+    QTest::newRow("first of one grade clicked") << 0 << as << false << Answer::Yes << QStringList{question}
                                                 << QStringList{"会计", "数学"};
-    QTest::newRow("answered No") << 1 << QString() << Answer::No << QStringList{question}
-                                 << QStringList{"计算机", "会计", "数学"};
-    QTest::newRow("grade of several, none clicked") << -1 << "2004" << Answer::Yes << QStringList{several}
-                                                    << QStringList{"计算机", "会计", "数学"};
-    QTest::newRow("grade typed with blanks, one class") << -1 << " 2005 " << Answer::Yes << QStringList{question}
-                                                        << QStringList{"计算机", "会计"};
-    QTest::newRow("grade changed after the click") << 0 << "2005" << Answer::Yes << QStringList{question}
-                                                   << QStringList{"计算机", "会计"};
-    QTest::newRow("no class of the grade") << -1 << "1999" << Answer::Yes << QStringList{"没有找到要删除的记录！"}
-                                           << QStringList{"计算机", "会计", "数学"};
+    QTest::newRow("answered No") << 1 << as << false << Answer::No << QStringList{question} << all;
+    QTest::newRow("grade changed after the click") << 0 << QStringList{"2005", QString()} << false << Answer::Yes
+                                                   << QStringList{notFound} << all;
+    QTest::newRow("major changed to another class's") << 0 << QStringList{QString(), "会计"} << false << Answer::Yes
+                                                      << QStringList{question} << QStringList{"计算机", "数学"};
+    QTest::newRow("none clicked, grade and major of one class") << -1 << QStringList{"2004", "会计"} << false
+                                                                << Answer::Yes << QStringList{question}
+                                                                << QStringList{"计算机", "数学"};
+    QTest::newRow("none clicked, a class and its twin") << -1 << QStringList{"2004", "计算机"} << true << Answer::Yes
+                                                        << QStringList{several} << all + QStringList{"计算机"};
+    QTest::newRow("grade typed with blanks, one class") << -1 << QStringList{" 2005 ", " 数学"} << false << Answer::Yes
+                                                        << QStringList{question} << QStringList{"计算机", "会计"};
+    QTest::newRow("the grade's only class is another") << -1 << QStringList{"2005", "物理"} << false << Answer::Yes
+                                                       << QStringList{notFound} << all;
+    QTest::newRow("no class of the grade") << -1 << QStringList{"1999", "数学"} << false << Answer::Yes
+                                           << QStringList{notFound} << all;
 }
 
 void TestClasses::deleteActsOnTheChosenRow()
 {
     QFETCH(int, clicked);
-    QFETCH(QString, grade);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, twin);
     QFETCH(Answer, answer);
     QFETCH(QStringList, prompts);
     QFETCH(QStringList, remaining);
@@ -534,6 +548,8 @@ void TestClasses::deleteActsOnTheChosenRow()
     addClass(db, {"2004", "计算机", "45", "王老师", " "});
     addClass(db, {"2004", "会计", "38", "李老师", " "});
     addClass(db, {"2005", "数学", "30", "赵老师", " "});
+    if (twin)
+        addClass(db, {"2004", "计算机", "46", "钱老师", " "});
     Frm_AddClass screen;
     showActive(screen);
     if (clicked >= 0) {
@@ -545,10 +561,12 @@ void TestClasses::deleteActsOnTheChosenRow()
         press(&screen, "Command2");
         prompter.clear();
         QVERIFY(!gridOf(&screen)->clickedId());
-        typeBoxes(&screen, {"", "某专业", "1", "某人"});
+        typeBoxes(&screen, {"", "", "1", "某人"});
     }
-    if (!grade.isNull())
-        type(control<QLineEdit>(&screen, "Text1"), grade);
+    for (int box = 0; box < 2; ++box) {
+        if (!typed.at(box).isNull())
+            type(control<QLineEdit>(&screen, Boxes.at(box)), typed.at(box));
+    }
     const QStringList before = boxTexts(&screen);
     prompter.script({answer});
     press(&screen, "Command2");
@@ -715,8 +733,10 @@ void TestClasses::queryStatements_data()
                                          << QVariantList{"x"};
     QTest::newRow("field with blanks, as shown") << QStringList{" 专业", "like", "计"} << none << ""
                                                  << head + "instr( 专业, ?) <> 0 " << QVariantList{"计"};
-    QTest::newRow("row 1 not a condition") << QStringList{"年级", "LIKE", "2004"} << QStringList{"专业", "=", "数学"}
-                                           << "" << head + "专业 = ?" << QVariantList{"数学"};
+    QTest::newRow("LIKE in capitals") << QStringList{"专业", "LIKE", "计"} << none << "" << head + "instr(专业, ?) <> 0 "
+                                      << QVariantList{"计"};
+    QTest::newRow("row 1 without an operator") << QStringList{"年级", "", "2004"} << QStringList{"专业", "=", "数学"}
+                                               << "" << head + "专业 = ?" << QVariantList{"数学"};
     QTest::newRow("quote in the value") << QStringList{"专业", "=", "it's"} << none << "" << head + "专业 = ?"
                                         << QVariantList{"it's"};
 }
@@ -751,10 +771,15 @@ void TestClasses::queryRefusals_data()
     const QString noCondition = QStringLiteral("请输入查询类别！");
     const QString unknown = QStringLiteral("查询类别不存在，请重新选择！");
     QTest::newRow("nothing") << none << none << "AND" << noCondition;
-    QTest::newRow("LIKE is no operator") << QStringList{"专业", "LIKE", "计"} << none << "" << noCondition;
-    QTest::newRow("Like is no operator") << none << QStringList{"专业", "Like", "计"} << "" << noCondition;
-    QTest::newRow("values without operators") << QStringList{"年级", "", "2004"} << QStringList{"专业", ">", "x"} << ""
-                                              << noCondition;
+    const QString notUnderstood = QStringLiteral("不能使用运算符“%1”，请使用“=”或“like”！");
+    QTest::newRow("> is no operator here") << QStringList{"年级", "", "2004"} << QStringList{"专业", ">", "x"} << ""
+                                           << notUnderstood.arg(">");
+    QTest::newRow("<> beside a condition") << QStringList{"年级", " <> ", "2004"} << QStringList{"专业", "=", "x"}
+                                           << "AND" << notUnderstood.arg("<>");
+    QTest::newRow("a long operator cut short") << QStringList{"年级", "like" + QString(30, 'e'), "2004"} << none << ""
+                                               << notUnderstood.arg("like" + QString(16, 'e') + "…");
+    QTest::newRow("like with a blank value") << QStringList{"专业", "LIKE", " \u3000"} << QStringList{"年级", "=", "2004"}
+                                             << "AND" << noCondition;
     QTest::newRow("no connector") << QStringList{"年级", "=", "2004"} << QStringList{"专业", "=", "计算机"} << ""
                                   << QStringLiteral("请选择连接方式！");
     QTest::newRow("unknown field") << QStringList{"班级", "=", "2004"} << none << "" << unknown;
@@ -898,6 +923,50 @@ void TestClasses::modifyRewritesTheChosenClass()
     QCOMPARE(db.rows(StoredColumns), stored);
     QCOMPARE(boxTexts(&screen), EmptyBoxes);
     QCOMPARE(shownRows(gridOf(&screen)), joined(db.rows("select 年级, 专业, 人数, 辅导员, 备注 from 班级表 order by 年级, id")));
+}
+
+void TestClasses::modifyTouchesOnlyTheChosenClass_data()
+{
+    addModifyColumns(); // grid rows in stored order
+    const QStringList changed{"您确定要修改吗？"};
+    const QStringList twin{"您确定要修改吗？", "该班级已经存在，请重新输入！"};
+    const QString longRemark = QString(40000, QChar(u'优'));
+    // 2004 会计 has a remark longer than a text box holds by default.
+    QTest::newRow("counsellor of the row with a long remark")
+        << QList<int>{0, 1} << QStringList{"Text4=孙老师"} << changed << QStringList{"1:辅导员=孙老师"};
+    QTest::newRow("the long remark lengthened") << QList<int>{1} << QStringList{"Text5=" + longRemark + "。"}
+                                                << changed << QStringList{"1:备注=" + longRemark + "。"};
+    QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << changed << QStringList{};
+    // The clicked class is the one changed, whatever the grade typed; its grade stays.
+    QTest::newRow("grade typed over the click") << QList<int>{0} << QStringList{"Text1=2005", "Text3=46"} << changed
+                                                << QStringList{"0:人数=46"};
+    QTest::newRow("major of another class of the grade") << QList<int>{0} << QStringList{"Text2=会计"} << twin
+                                                         << QStringList{};
+    QTest::newRow("the same major with blanks") << QList<int>{0} << QStringList{"Text2= 会计 "} << twin
+                                                << QStringList{};
+    QTest::newRow("major of a class of another grade") << QList<int>{0} << QStringList{"Text2=数学"} << changed
+                                                       << QStringList{"0:专业=数学"};
+    // Twins stored earlier can still be corrected, and told apart.
+    QTest::newRow("a twin's head count") << QList<int>{2} << QStringList{"Text3=29"} << changed
+                                         << QStringList{"2:人数=29"};
+    QTest::newRow("a twin given a major of its own") << QList<int>{3} << QStringList{"Text2=物理"} << changed
+                                                     << QStringList{"3:专业=物理"};
+}
+
+void TestClasses::modifyTouchesOnlyTheChosenClass()
+{
+    TestDb db;
+    FakePrompter prompter;
+    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
+    addClass(db, {"2004", "会计", "38", "李老师", QString(40000, QChar(u'优'))});
+    addClass(db, {"2005", "数学", "30", "赵老师", " "});
+    addClass(db, {"2005", "数学", "31", "钱老师", " "});
+    session::AdminFlag = 1;
+    session::QuerySql = Statement("select * from 班级表 where 专业 <> ?", {"x"});
+    Frm_UpdateClass screen;
+    showActive(screen);
+    runModifyCase(&screen, prompter, db, {StoredColumns, schema::fieldsOf(Classes), Boxes});
+    session::AdminFlag = 0;
 }
 
 void TestClasses::modifyWritesNothing_data()

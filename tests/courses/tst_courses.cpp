@@ -6,6 +6,7 @@
 #include "support/fakeviewer.h"
 #include "reports/frm_countgrean.h"
 #include "support/fakeprompter.h"
+#include "support/modifycases.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
@@ -151,6 +152,8 @@ private slots:
     // modification screen
     void rangeQueryThenModifyTheClickedCourse();
     void modifyWritesThePickersDate();
+    void modifyTouchesOnlyTheChosenCourse_data();
+    void modifyTouchesOnlyTheChosenCourse();
     void modifyRefusals_data();
     void modifyRefusals();
     void modifyAnsweredNoResets();
@@ -425,27 +428,38 @@ void TestCourses::clickCopiesTheRowButNotTheSemester()
 void TestCourses::deleteActsOnTheClickedCourse_data()
 {
     QTest::addColumn<int>("clicked"); // grid row; -1: none since the last refresh
-    QTest::addColumn<QString>("major"); // typed over the copied major; null: as copied
+    QTest::addColumn<QStringList>("typed"); // major and course name over the copied ones; null: as copied
+    QTest::addColumn<bool>("twin"); // a second 计算机/高等数学 of 2004, in another semester
     QTest::addColumn<QString>("prompt");
     QTest::addColumn<QStringList>("remaining");
 
     // Stored and shown in this order (by 专业: 英语 sorts before 计算机).
     const QStringList all{"英语/写作", "计算机/高等数学", "计算机/线性代数", "计算机/数据结构"};
     const QString question = DeleteQuestion.text;
-    QTest::newRow("second of one major") << 2 << QString() << question
+    const QString notFound = QStringLiteral("没有找到要删除的记录！");
+    const QStringList as{QString(), QString()};
+    QTest::newRow("second of one major") << 2 << as << false << question
                                          << QStringList{"英语/写作", "计算机/高等数学", "计算机/数据结构"};
-    QTest::newRow("third of one major") << 3 << QString() << question << all.mid(0, 3);
-    QTest::newRow("several, none clicked") << -1 << "计算机" << Several << all;
-    QTest::newRow("the only course of a major") << -1 << "英语" << question << all.mid(1);
-    QTest::newRow("major as typed, not trimmed") << -1 << "英语 " << "没有找到要删除的记录！" << all;
-    // The click no longer holds once another major is typed over it.
-    QTest::newRow("clicked, then another major") << 2 << "英语" << question << all.mid(1);
+    QTest::newRow("third of one major") << 3 << as << false << question << all.mid(0, 3);
+    QTest::newRow("none clicked, major of three, name of one") << -1 << QStringList{"计算机", "线性代数"} << false
+                                                               << question
+                                                               << QStringList{"英语/写作", "计算机/高等数学",
+                                                                              "计算机/数据结构"};
+    QTest::newRow("none clicked, a course and its twin") << -1 << QStringList{"计算机", "高等数学"} << true << Several
+                                                         << all + QStringList{"计算机/高等数学"};
+    QTest::newRow("the only course of a major") << -1 << QStringList{"英语", "写作"} << false << question << all.mid(1);
+    QTest::newRow("the major's only course is another") << -1 << QStringList{"英语", "口语"} << false << notFound
+                                                        << all;
+    QTest::newRow("major as typed, not trimmed") << -1 << QStringList{"英语 ", "写作"} << false << notFound << all;
+    // Another major typed over the click: no course has what the boxes say.
+    QTest::newRow("clicked, then another major") << 2 << QStringList{"英语", QString()} << false << notFound << all;
 }
 
 void TestCourses::deleteActsOnTheClickedCourse()
 {
     QFETCH(int, clicked);
-    QFETCH(QString, major);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, twin);
     QFETCH(QString, prompt);
     QFETCH(QStringList, remaining);
     TestDb db;
@@ -454,6 +468,8 @@ void TestCourses::deleteActsOnTheClickedCourse()
     addCourse(db, course("计算机", "高等数学"));
     addCourse(db, course("计算机", "线性代数"));
     addCourse(db, course("计算机", "数据结构"));
+    if (twin)
+        addCourse(db, course("计算机", "高等数学", "2005-02-20"));
     Frm_SheZGrean screen;
     showActive(screen);
     QCOMPARE(shownCourses(&screen), storedCourses(db));
@@ -463,10 +479,13 @@ void TestCourses::deleteActsOnTheClickedCourse()
         prompter.script({Answer::No});
         press(&screen, "Command2");
         prompter.clear();
-        typeInto(&screen, textsOf(course("", "某课")));
+        typeInto(&screen, textsOf(course("", "")));
     }
-    if (!major.isNull())
-        type(&screen, "Text1", major);
+    const QStringList boxes{"Text1", "Text4"};
+    for (int box = 0; box < 2; ++box) {
+        if (!typed.at(box).isNull())
+            type(&screen, boxes.at(box), typed.at(box));
+    }
     prompter.script({Answer::Yes});
     press(&screen, "Command2");
 
@@ -490,6 +509,8 @@ void TestCourses::conditionQuery_data()
         << Head + "年级 = ? and instr(课程名称, ?) <> 0 " << QVariantList{"2004", "数学"};
     QTest::newRow("only row 2, OR") << QStringList{"", "", "", "考试性质", "=", "查考", "OR"} << Head + "考试性质 = ?"
                                     << QVariantList{"查考"};
+    QTest::newRow("LIKE in capitals") << QStringList{"课程名称", "LIKE", "数学", "", "", "", ""}
+                                      << Head + "instr(课程名称, ?) <> 0 " << QVariantList{"数学"};
 }
 
 void TestCourses::conditionQuery()
@@ -558,7 +579,10 @@ void TestCourses::queryRefusals_data()
     };
     QTest::newRow("no mode") << "" << QStringList() << warning("请选择查询方式！") << "";
     QTest::newRow("an operator that is neither = nor like")
-        << "condition" << QStringList{"专业", ">", "计算机", "", "", "", ""} << warning("请输入查询类别！") << "";
+        << "condition" << QStringList{"专业", ">", "计算机", "年级", "=", "2004", "AND"}
+        << warning("不能使用运算符“>”，请使用“=”或“like”！") << "";
+    QTest::newRow("like with an empty value") << "condition" << QStringList{"课程名称", "like", "", "", "", "", ""}
+                                              << warning("请输入查询类别！") << "";
     QTest::newRow("two conditions, no connector")
         << "condition" << QStringList{"专业", "=", "计算机", "年级", "=", "2004", ""} << warning("请选择连接方式！")
         << "";
@@ -676,6 +700,46 @@ void TestCourses::modifyWritesThePickersDate()
 
     QCOMPARE(prompter.shown(), QList<Prompt>({ModifyQuestion}));
     QCOMPARE(db.rows(Stored), QList<QStringList>({row, course("计算机", "高等数学")}));
+}
+
+void TestCourses::modifyTouchesOnlyTheChosenCourse_data()
+{
+    addModifyColumns(); // grid rows in stored order
+    const QStringList changed{ModifyQuestion.text};
+    const QStringList twin{ModifyQuestion.text, "该课程已经存在，请重新输入！"};
+    const QString longBook = QString(40000, QChar(u'书'));
+    // 计算机/线性代数 has no semester and a textbook longer than a text box holds by default.
+    QTest::newRow("teacher of the row with gaps") << QList<int>{0, 1} << QStringList{"Text6=李老师"} << changed
+                                                  << QStringList{"1:任课老师=李老师"};
+    QTest::newRow("a semester picked for it") << QList<int>{0, 1} << QStringList{"DTPicker1=2005-02-20"} << changed
+                                              << QStringList{"1:学期=2005-02-20"};
+    QTest::newRow("the long textbook lengthened") << QList<int>{1} << QStringList{"Text5=" + longBook + "二"}
+                                                  << changed << QStringList{"1:教材=" + longBook + "二"};
+    QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << changed << QStringList{};
+    // The clicked course is the one changed, whatever the major typed; its major stays.
+    QTest::newRow("major typed over the click") << QList<int>{2} << QStringList{"Text1=计算机", "Text7=32"} << changed
+                                                << QStringList{"2:课时=32"};
+    QTest::newRow("name of another course of the major and grade") << QList<int>{0} << QStringList{"Text4=线性代数"}
+                                                                   << twin << QStringList{};
+    QTest::newRow("grade and name of another with blanks") << QList<int>{0}
+                                                           << QStringList{"Text2= 2004 ", "Text4=线性代数 "} << twin
+                                                           << QStringList{};
+    QTest::newRow("the name in another grade") << QList<int>{0} << QStringList{"Text2=2005", "Text4=线性代数"}
+                                               << changed << QStringList{"0:年级=2005", "0:课程名称=线性代数"};
+}
+
+void TestCourses::modifyTouchesOnlyTheChosenCourse()
+{
+    TestDb db;
+    FakePrompter prompter;
+    addCourse(db, course("计算机", "高等数学"));
+    QStringList gaps = course("计算机", "线性代数");
+    gaps[4] = QString(40000, QChar(u'书'));
+    const qint64 id = addCourse(db, gaps);
+    db::execute(Statement("update 课程表 set 学期 = null where id = ?", {id}));
+    addCourse(db, course("英语", "写作", "2005-02-20"));
+    auto screen = modificationScreen(Statement(Head + "年级 = ?", {"2004"}));
+    runModifyCase(screen.get(), prompter, db, {Stored, schema::fieldsOf(Courses), Boxes, 1, {"DTPicker1"}});
 }
 
 void TestCourses::modifyRefusals_data()

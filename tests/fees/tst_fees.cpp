@@ -6,6 +6,7 @@
 #include "support/fakeviewer.h"
 #include "reports/frm_countjiaof.h"
 #include "support/fakeprompter.h"
+#include "support/modifycases.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
@@ -135,6 +136,8 @@ private slots:
     // modification screen
     void modifyRewritesTheClickedPayment_data();
     void modifyRewritesTheClickedPayment();
+    void modifyTouchesOnlyTheChosenPayment_data();
+    void modifyTouchesOnlyTheChosenPayment();
     void modifyWritesNothing_data();
     void modifyWritesNothing();
     void modifyAnsweredNoResetsAndBackReturns();
@@ -400,45 +403,73 @@ void TestFees::clickCopiesTheTextsAndEnablesDelete()
 void TestFees::deleteActsOnTheClickedPayment_data()
 {
     QTest::addColumn<int>("clicked"); // grid row; -1: none since the last refresh
-    QTest::addColumn<QString>("grade"); // typed over the copied grade; null: as copied
+    QTest::addColumn<QStringList>("typed"); // grade and number over the copied ones; null: as copied
+    QTest::addColumn<bool>("twin"); // a second payment of 2004/2004002 stored
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<QString>("prompt");
     QTest::addColumn<QStringList>("remaining"); // stored order
 
     const QString question = DeleteQuestion.text;
+    const QString notFound = QStringLiteral("没有找到要删除的记录！");
     const QStringList all{"2005|2005001", "2004|2004001", "2004|2004002", "2004|2004003"};
-    QTest::newRow("second of three in a grade") << 1 << QString() << Answer::Yes << question
+    const QStringList as{QString(), QString()};
+    QTest::newRow("second of three in a grade") << 1 << as << false << Answer::Yes << question
                                                 << QStringList{"2005|2005001", "2004|2004001", "2004|2004003"};
-    QTest::newRow("first of three in a grade") << 0 << QString() << Answer::Yes << question
+    QTest::newRow("first of three in a grade") << 0 << as << false << Answer::Yes << question
                                                << QStringList{"2005|2005001", "2004|2004002", "2004|2004003"};
-    QTest::newRow("answered No") << 1 << QString() << Answer::No << question << all;
-    QTest::newRow("grade of several, none clicked") << -1 << "2004" << Answer::Yes << Several << all;
-    QTest::newRow("only payment of a grade, none clicked")
-        << -1 << "2005" << Answer::Yes << question << QStringList{"2004|2004001", "2004|2004002", "2004|2004003"};
-    QTest::newRow("grade not trimmed") << -1 << "2005 " << Answer::Yes << "没有找到要删除的记录！" << all;
-    QTest::newRow("no payment of the grade") << -1 << "1999" << Answer::Yes << "没有找到要删除的记录！" << all;
+    QTest::newRow("answered No") << 1 << as << false << Answer::No << question << all;
+    // The clicked payment only while it has the grade and number typed; else the one that has.
+    QTest::newRow("grade changed after the click") << 0 << QStringList{"2005", QString()} << false << Answer::Yes
+                                                   << notFound << all;
+    QTest::newRow("number changed to another payment's") << 0 << QStringList{QString(), "2004002"} << false
+                                                         << Answer::Yes << question
+                                                         << QStringList{"2005|2005001", "2004|2004001", "2004|2004003"};
+    QTest::newRow("blanks typed around the clicked one's") << 1 << QStringList{" 2004 ", "2004002 "} << false
+                                                           << Answer::Yes << question
+                                                           << QStringList{"2005|2005001", "2004|2004001", "2004|2004003"};
+    QTest::newRow("none clicked, one payment of grade and number")
+        << -1 << QStringList{"2004", "2004003"} << false << Answer::Yes << question
+        << QStringList{"2005|2005001", "2004|2004001", "2004|2004002"};
+    QTest::newRow("none clicked, a payment and its twin") << -1 << QStringList{"2004", "2004002"} << true
+                                                          << Answer::Yes << Several << all + QStringList{"2004|2004002"};
+    QTest::newRow("none clicked, the grade's only payment is another's")
+        << -1 << QStringList{"2005", "2000001"} << false << Answer::Yes << notFound << all;
+    QTest::newRow("none clicked, the grade's only payment")
+        << -1 << QStringList{"2005", "2005001"} << false << Answer::Yes << question
+        << QStringList{"2004|2004001", "2004|2004002", "2004|2004003"};
+    QTest::newRow("grade not trimmed") << -1 << QStringList{"2005 ", "2005001"} << false << Answer::Yes << notFound
+                                       << all;
+    QTest::newRow("no payment of the grade") << -1 << QStringList{"1999", "2005001"} << false << Answer::Yes
+                                             << notFound << all;
 }
 
 void TestFees::deleteActsOnTheClickedPayment()
 {
     QFETCH(int, clicked);
-    QFETCH(QString, grade);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, twin);
     QFETCH(Answer, answer);
     QFETCH(QString, prompt);
     QFETCH(QStringList, remaining);
     TestDb db;
     FakePrompter prompter;
     fourPayments(db);
+    if (twin)
+        addPayment(db, payment("2004", "2004002", "李肆"));
     Frm_AddStruJF screen;
     showActive(screen);
-    clickRow(gridOf(&screen), clicked >= 0 ? clicked : 3);
+    clickRow(gridOf(&screen), clicked >= 0 ? clicked : 0);
     if (clicked < 0) {
         // "删除" is enabled by an earlier click; the list was shown afresh since, with no row chosen.
         prompter.script({Answer::No});
         press(&screen, "Command2");
         prompter.clear();
         QVERIFY(!gridOf(&screen)->clickedId());
-        typeInto(&screen, Boxes, {grade, "2000001", "某", "某专业", "1", "1", "0"});
+        typeInto(&screen, Boxes, QStringList{"", "", "某", "某专业", "1", "1", "0"});
+    }
+    for (int box = 0; box < 2; ++box) {
+        if (!typed.at(box).isNull())
+            type(&screen, Boxes.at(box), typed.at(box));
     }
     const QStringList before = boxTexts(&screen);
     prompter.script({answer});
@@ -477,6 +508,8 @@ void TestFees::queryStatements_data()
                                                     << Head + "instr(姓名, ?) <> 0 " << QVariantList{"张"};
     QTest::newRow("field typed by hand") << QStringList{"本学期应交费用", "=", "1500", "", "", ""} << ""
                                          << Head + "本学期应交费用 = ?" << QVariantList{"1500"};
+    QTest::newRow("like in capitals") << QStringList{"学号", "LIKE", "03", "", "", ""} << ""
+                                      << Head + "instr(学号, ?) <> 0 " << QVariantList{"03"};
 }
 
 void TestFees::queryStatements()
@@ -505,8 +538,10 @@ void TestFees::queryRefusals_data()
     const QString noCondition = QStringLiteral("请输入查询条件！");
     const QString unknown = QStringLiteral("查询类别不存在，请重新选择！");
     QTest::newRow("nothing") << QStringList(6) << "AND" << noCondition;
-    QTest::newRow("operators not understood") << QStringList{"学号", "LIKE", "03", "姓名", ">", "张三"} << ""
-                                              << noCondition;
+    QTest::newRow("an operator not understood") << QStringList{"学号", "like", "03", "姓名", ">", "张三"} << "AND"
+                                                << QStringLiteral("不能使用运算符“>”，请使用“=”或“like”！");
+    QTest::newRow("like with a blank value") << QStringList{"姓名", "Like", " ", "学号", "=", "1001"} << "AND"
+                                             << noCondition;
     QTest::newRow("no connector") << QStringList{"年级", "=", "2004", "学号", "=", "2004001"} << ""
                                   << QStringLiteral("请选择连接方式！");
     QTest::newRow("unknown field") << QStringList{"交费", "=", "1500", "", "", ""} << "" << unknown;
@@ -589,13 +624,13 @@ void TestFees::modifyRewritesTheClickedPayment_data()
 
     QTest::newRow("second of the grade, untouched pickers")
         << 1 << QStringList{"2004012", "李思", "软件", "1500", "1000", "100"} << QDate() << QDate()
-        << QStringList{"2004", "2004012", "李思", "软件", "2004-05-11", "2004-05-11", "1500", "1000", "100"};
+        << QStringList{"2004", "2004012", "李思", "软件", "2004-09-01", "2004-09-05", "1500", "1000", "100"};
     QTest::newRow("first of the grade, amounts as typed")
         << 0 << QStringList{"2004001", "张三", "计算机", "1500", "12o", "一百"} << QDate(2005, 2, 20) << QDate()
-        << payment("2004", "2004001", "张三", {"1500", "12o", "一百"}, "2005-02-20", "2004-05-11");
+        << payment("2004", "2004001", "张三", {"1500", "12o", "一百"}, "2005-02-20", "2004-09-05");
     QTest::newRow("blanks and quotes as typed")
         << 2 << QStringList{" 2004003", "O'Brien", "'--", " 1500 ", "0", "0"} << QDate() << QDate()
-        << QStringList{"2004", " 2004003", "O'Brien", "'--", "2004-05-11", "2004-05-11", " 1500 ", "0", "0"};
+        << QStringList{"2004", " 2004003", "O'Brien", "'--", "2004-09-01", "2004-09-05", " 1500 ", "0", "0"};
     // The clicked payment holds 2004-09-01 and 2004-09-05; each picker goes to its own field.
     QTest::newRow("both dates typed") << 1 << QStringList{"2004002", "李四", "计算机", "1500", "1500", "0"}
                                       << QDate(2005, 2, 20) << QDate(2005, 3, 7)
@@ -621,10 +656,11 @@ void TestFees::modifyRewritesTheClickedPayment()
     showActive(screen);
     QCOMPARE(shownKeys(&screen), QStringList({"2004|2004001", "2004|2004002", "2004|2004003"}));
 
-    // The click copies the texts, not the dates.
+    // The click copies the whole row, its dates too.
     clickRow(gridOf(&screen), clicked);
     QCOMPARE(boxTexts(&screen), textsOf(db.rows(Stored).at(clicked + 1)));
-    QCOMPARE(picker(&screen, "DTPicker1")->date(), Initial);
+    QCOMPARE(picker(&screen, "DTPicker1")->date(), QDate(2004, 9, 1));
+    QCOMPARE(picker(&screen, "DTPicker2")->date(), QDate(2004, 9, 5));
     typeInto(&screen, Boxes.mid(1), typed);
     if (semester.isValid())
         type(&screen, "DTPicker1", semester.toString(Qt::ISODate));
@@ -639,7 +675,55 @@ void TestFees::modifyRewritesTheClickedPayment()
     QCOMPARE(shownRows(gridOf(&screen)).size(), 4);
     QVERIFY(shownRows(gridOf(&screen)).contains(stored.join('|')));
     QCOMPARE(boxTexts(&screen), NoTexts);
-    QCOMPARE(picker(&screen, "DTPicker1")->date(), semester.isValid() ? semester : Initial);
+    QCOMPARE(picker(&screen, "DTPicker1")->date(), semester.isValid() ? semester : QDate(2004, 9, 1));
+    session::AdminFlag = 0;
+}
+
+void TestFees::modifyTouchesOnlyTheChosenPayment_data()
+{
+    addModifyColumns(); // grid rows 张三, 王五, 李四
+    const QStringList changed{ModifyQuestion.text};
+    const QStringList twin{ModifyQuestion.text, "该生已经交费，请重新输入！"};
+    // 王五's payment has no semester, a date the pickers cannot show and a major longer than a
+    // text box holds by default.
+    QTest::newRow("an amount of the row without dates") << QList<int>{0, 1} << QStringList{"Text8=1400"} << changed
+                                                        << QStringList{"1:实际交费=1400"};
+    QTest::newRow("a semester picked for it") << QList<int>{0, 1} << QStringList{"DTPicker1=2005-02-20"} << changed
+                                              << QStringList{"1:学期=2005-02-20"};
+    QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << changed << QStringList{};
+    QTest::newRow("the amount of a dated row") << QList<int>{1, 0} << QStringList{"Text9=0"} << changed
+                                               << QStringList{"0:本次欠费=0"};
+    // The clicked payment is the one changed, whatever the grade typed; its grade stays.
+    QTest::newRow("grade typed over the click") << QList<int>{0} << QStringList{"Text1=2004", "Text8=1000"} << changed
+                                                << QStringList{"0:实际交费=1000"};
+    QTest::newRow("number paid in the grade already") << QList<int>{0} << QStringList{"Text2=1003"} << twin
+                                                      << QStringList{};
+    QTest::newRow("the same number with blanks") << QList<int>{0} << QStringList{"Text2= 1003 "} << twin
+                                                 << QStringList{};
+    QTest::newRow("number paid in another grade only") << QList<int>{0} << QStringList{"Text2=1002"} << changed
+                                                       << QStringList{"0:学号=1002"};
+    // Without a click the grade's only payment, every field as shown.
+    QTest::newRow("no click")
+        << QList<int>{} << QStringList{"Text1=2004", "Text2=1002", "Text3=李四", "Text4=英语", "Text7=1600",
+                                       "Text8=1600", "Text9=0"}
+        << changed << QStringList{"2:专业=英语", "2:学期=2004-05-11", "2:日期=2004-05-11", "2:本学期应交费用=1600",
+                                  "2:实际交费=1600"};
+}
+
+void TestFees::modifyTouchesOnlyTheChosenPayment()
+{
+    TestDb db;
+    FakePrompter prompter;
+    // Three payments in two grades.
+    addPayment(db, payment("2005", "1001", "张三"));
+    db.insert(Fees, {{"年级", "2005"}, {"学号", "1003"}, {"姓名", "王五"}, {"专业", QString(40000, QChar(u'软'))},
+                     {"日期", "2004年9月5日"}, {"本学期应交费用", "1500"}, {"实际交费", "1500"}, {"本次欠费", "0"}});
+    addPayment(db, payment("2004", "1002", "李四", {"1500", "1500", "0"}));
+    session::AdminFlag = 1;
+    session::QuerySql = Statement(Head + "本学期应交费用 = ?", {"1500"});
+    Frm_UpdateStruJF screen;
+    showActive(screen);
+    runModifyCase(&screen, prompter, db, {Stored, schema::fieldsOf(Fees), Boxes, 1, {"DTPicker1", "DTPicker2"}});
     session::AdminFlag = 0;
 }
 
@@ -663,9 +747,6 @@ void TestFees::modifyWritesNothing_data()
     QStringList trailing = change;
     trailing[0] = "2005 ";
     QTest::newRow("grade with a trailing blank") << 1 << -1 << trailing << Prompt{"没有找到要修改的记录！"};
-    QStringList other = change;
-    other[0] = "1999";
-    QTest::newRow("clicked, grade changed to none") << 1 << 1 << other << Prompt{"没有找到要修改的记录！"};
 }
 
 void TestFees::modifyWritesNothing()

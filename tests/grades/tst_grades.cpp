@@ -7,6 +7,7 @@
 #include "support/fakeviewer.h"
 #include "reports/frm_countchengj.h"
 #include "support/fakeprompter.h"
+#include "support/modifycases.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
@@ -160,6 +161,8 @@ private slots:
 
     // modification screen
     void modifyRewritesTheClickedRow();
+    void modifyTouchesOnlyTheChosenRow_data();
+    void modifyTouchesOnlyTheChosenRow();
     void modifyRefusals_data();
     void modifyRefusals();
     void menuCommandsOpenTheScreens();
@@ -467,6 +470,8 @@ void TestGrades::deleteActsOnTheClickedRow_data()
                                                                   << "没有找到要删除的记录！"
                                                                   << QStringList{"2004002|李四", "2004001|张三",
                                                                                  "2004001|张四"};
+        QTest::addRow("%s, blanks typed around the clicked one's", s.data())
+            << screen << 1 << " 2004001 " << Answer::Yes << question << QStringList{"2004002|李四", "2004001|张三"};
     }
 }
 
@@ -552,10 +557,11 @@ void TestGrades::conditionQuery_data()
                                         << Head + "专业 = ? or 科目分数 = ?" << QVariantList{"数学", "90"} << QString();
     QTest::newRow("only row 2, AND") << QStringList{"", "", "", "姓名", "=", "张三", "AND"} << Head + "姓名 = ?"
                                      << QVariantList{"张三"} << QString();
-    QTest::newRow("like beside =, OR") << QStringList{"姓名", "like", "张", "专业", "=", "数学", "OR"}
-                                       << Head + "专业 = ?" << QVariantList{"数学"} << QString();
-    QTest::newRow("like only") << QStringList{"姓名", "like", "张", "", "", "", ""} << QString() << QVariantList()
-                               << "请输入查询类别！";
+    // "like" is not understood here.
+    QTest::newRow("like beside =, OR") << QStringList{"姓名", "like", "张", "专业", "=", "数学", "OR"} << QString()
+                                       << QVariantList() << "不能使用运算符“like”，请使用“=”！";
+    QTest::newRow("LIKE only") << QStringList{"姓名", "LIKE", "张", "", "", "", ""} << QString() << QVariantList()
+                               << "不能使用运算符“LIKE”，请使用“=”！";
     QTest::newRow("nothing entered") << QStringList{"", "", "", "", "", "", ""} << QString() << QVariantList()
                                      << "请输入查询类别！";
     QTest::newRow("no connector") << QStringList{"学号", "=", "1001", "专业", "=", "数学", ""} << QString()
@@ -698,6 +704,42 @@ void TestGrades::modifyRewritesTheClickedRow()
     QVERIFY(next);
     std::unique_ptr<QDialog> query(next());
     QCOMPARE(query->objectName(), QString("Frm_FindChengJ"));
+}
+
+void TestGrades::modifyTouchesOnlyTheChosenRow_data()
+{
+    addModifyColumns(); // grid rows in stored order
+    const QStringList changed{ModifyQuestion.text};
+    const QString longRoom = QString(40000, QChar(u'楼'));
+    // 2004002 has no term, an exam date the pickers cannot show, no violation kind nor remark
+    // and a room longer than a text box holds by default.
+    QTest::newRow("score of the row with gaps") << QList<int>{0, 1} << QStringList{"Text8=60"} << changed
+                                                << QStringList{"1:科目分数=60"};
+    QTest::newRow("an exam date picked for it") << QList<int>{0, 1} << QStringList{"DTPicker1=2005-06-30"}
+                                                << changed << QStringList{"1:考试时间=2005-06-30"};
+    QTest::newRow("the long room lengthened") << QList<int>{1} << QStringList{"Text7=" + longRoom + "室"} << changed
+                                              << QStringList{"1:考试地点=" + longRoom + "室"};
+    QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << changed << QStringList{};
+    // The clicked row is the one changed, whatever the number typed; its number stays.
+    QTest::newRow("number typed over the click") << QList<int>{0} << QStringList{"Text1=2004003", "Text8=70"}
+                                                 << changed << QStringList{"0:科目分数=70"};
+}
+
+void TestGrades::modifyTouchesOnlyTheChosenRow()
+{
+    TestDb db;
+    FakePrompter prompter;
+    session::AdminFlag = 1;
+    seed(db, gradeRow("2004001", "张三"));
+    QStringList gaps = gradeRow("2004002", "李四", "45", NoValue, "二〇〇五年六月");
+    gaps[7] = QString(40000, QChar(u'楼'));
+    seed(db, gaps);
+    seed(db, gradeRow("2004003", "王五"));
+    session::QuerySql = Statement(Head + "专业 = ?", {"计算机"});
+    Frm_UpdateChengJ screen;
+    showActive(screen);
+    runModifyCase(&screen, prompter, db,
+                  {Stored, schema::fieldsOf(Grades), GradeBoxes, 1, {"DTPicker1", "DTPicker2"}});
 }
 
 void TestGrades::modifyRefusals_data()

@@ -85,6 +85,15 @@ enum class Kind {
     Print, // the valid values and every condition ticked; the report is shown
 };
 
+// What a query screen says of an operator it does not understand, naming it (cut short).
+QString operatorRefused(const QString &shown, const QString &offered)
+{
+    QString op = shown.trimmed();
+    if (op.size() > 20)
+        op = op.left(20) + QStringLiteral("…");
+    return QStringLiteral("不能使用运算符“%1”，请使用%2！").arg(op, offered);
+}
+
 struct Action
 {
     QString button;
@@ -93,11 +102,15 @@ struct Action
     QString blankMessage;
     QHash<QString, QString> refusals; // box -> what the screen says whatever is typed there ("" = depends)
     QString otherwise; // what the screen says to anything else typed ("" = nothing in particular)
+    QStringList operators = {}; // operator boxes: anything but blanks is refused, naming it
+    QString offered = {}; // the operators the screen understands, as its refusal names them
 
     QString expected(const QString &box, const QString &shown) const
     {
         if (required.contains(box) && shown.trimmed().isEmpty())
             return blankMessage;
+        if (operators.contains(box))
+            return shown.trimmed().isEmpty() ? QString() : operatorRefused(shown, offered);
         return refusals.contains(box) ? refusals.value(box) : otherwise;
     }
 };
@@ -130,23 +143,31 @@ const QString InvalidDate = QStringLiteral("请输入有效的日期！");
 const QString Added = QStringLiteral("添加成功!");
 const QString FailedOnServer = QStringLiteral("数据库操作失败：") + db::NulRefused;
 
-// An entry screen: "增加" stores fresh rows, "删除" asks about the clicked row (answered No).
-QList<Action> entryActions(const QStringList &required, const QString &addBlank, const QString &deleteBlank)
+// An entry screen: "增加" stores fresh rows, "删除" asks about the clicked row (answered No)
+// while the boxes of its duplicate key (`identity`) still say what it holds; typed over, they
+// name the row the delete looks for, if any.
+QList<Action> entryActions(const QStringList &required, const QString &addBlank, const QString &deleteBlank,
+                           const QStringList &identity)
 {
-    return {{"Command1", Kind::Add, required, addBlank, {}, Added},
-            {"Command2", Kind::ChosenRow, required, deleteBlank, {{"Text1", ""}}, DeleteQuestion.text}};
+    Action remove{"Command2", Kind::ChosenRow, required, deleteBlank, {}, DeleteQuestion.text};
+    for (const QString &box : identity)
+        remove.refusals.insert(box, QString());
+    return {{"Command1", Kind::Add, required, addBlank, {}, Added}, remove};
 }
 
-// A modification screen: "修改" rewrites the clicked row (answered Yes); its key is never changed.
+// A modification screen: "修改" rewrites the clicked row (answered Yes), whatever its key box
+// says; the key is never changed.
 QList<Action> modifyActions(const QStringList &required, const QString &blank)
 {
-    return {{"Command1", Kind::ChosenRow, required, blank, {{"Text1", "没有找到要修改的记录！"}}, ModifyQuestion.text}};
+    return {{"Command1", Kind::ChosenRow, required, blank, {}, ModifyQuestion.text}};
 }
 
-// A query screen's "查询": a field box must name a field; the date range must be one.
-Action queryAction(const QStringList &fieldBoxes, const QStringList &dateBoxes)
+// A query screen's "查询": a field box must name a field, an operator box hold one the screen
+// understands; the date range must be one.
+Action queryAction(const QStringList &fieldBoxes, const QStringList &dateBoxes,
+                   const QString &offered = QStringLiteral("“=”或“like”"))
 {
-    Action action{"Command1", Kind::Query, {}, {}, {}, {}};
+    Action action{"Command1", Kind::Query, {}, {}, {}, {}, {"Combo2", "Combo4"}, offered};
     for (const QString &box : fieldBoxes)
         action.refusals.insert(box, FieldUnknown);
     if (!dateBoxes.isEmpty()) {
@@ -210,7 +231,8 @@ const QList<ScreenSpec> &screens()
             {"Text1", "2099"}, {"Text2", "新专业%1"}, {"Text3", "30"}, {"Text4", "赵老师"}, {"Text5", "新班"}};
         const QStringList classRequired{"Text1", "Text2", "Text3", "Text4"};
         list.append({"Frm_AddClass", make<Frm_AddClass>(), classBoxes,
-                     entryActions(classRequired, "班级资料不能为空,请填写完整！", "请填写要删除班级的资料！")});
+                     entryActions(classRequired, "班级资料不能为空,请填写完整！", "请填写要删除班级的资料！",
+                                  {"Text1", "Text2"})});
         list.append({"Frm_FindClass", make<Frm_FindClass>(),
                      {{"Combo1", "年级"}, {"Combo2", "="}, {"Text1", "2004"}, {"Combo3", "专业"}, {"Combo4", "="},
                       {"Text2", "计算机"}},
@@ -229,7 +251,8 @@ const QList<ScreenSpec> &screens()
         const QStringList archiveRequired{"Text1", "Text2", "Text3", "Text4",  "Combo2", "Text7",
                                           "Text8", "Combo1", "Text9", "Text10", "Text11"};
         list.append({"Frm_AddDangA", make<Frm_AddDangA>(), archiveBoxes,
-                     entryActions(archiveRequired, "学生档案资料不能为空,请填写！", "请填写要删除学生档案的资料！")});
+                     entryActions(archiveRequired, "学生档案资料不能为空,请填写！", "请填写要删除学生档案的资料！",
+                                  {"Text1", "Text2"})});
         list.append({"Frm_FindDangA", make<Frm_FindDangA>(),
                      withRange({{"Combo1", "学号"}, {"Combo2", "="}, {"Text1", "S001"}, {"Combo3", "姓名"},
                                 {"Combo4", "="}, {"Text2", "张三"}},
@@ -248,7 +271,7 @@ const QList<ScreenSpec> &screens()
             courseRequired << box.first;
         list.append({"Frm_SheZGrean", make<Frm_SheZGrean>(), courseBoxes,
                      entryActions(courseRequired, "基本课程设置资料不能为空,请填写完整！",
-                                  "请填写要删除基本课程设置的资料！")});
+                                  "请填写要删除基本课程设置的资料！", {"Text1", "Text2", "Text4"})});
         list.append({"Frm_FindGrean", make<Frm_FindGrean>(),
                      withRange({{"Combo1", "专业"}, {"Combo2", "="}, {"Text1", "计算机"}, {"Combo3", "年级"},
                                 {"Combo4", "="}, {"Text2", "2004"}},
@@ -266,18 +289,18 @@ const QList<ScreenSpec> &screens()
         for (const auto &box : gradeBoxes)
             gradeRequired << box.first;
         list.append({"Frm_AddChengJ", make<Frm_AddChengJ>(), gradeBoxes,
-                     entryActions(gradeRequired, "成绩资料不能为空,请填写！", "请填写要删除成绩的资料！")});
+                     entryActions(gradeRequired, "成绩资料不能为空,请填写！", "请填写要删除成绩的资料！", {"Text1"})});
         list.append({"Frm_FindChengJ", make<Frm_FindChengJ>(),
                      withRange({{"Combo1", "学号"}, {"Combo2", "="}, {"Text1", "S001"}, {"Combo3", "科目分数"},
                                 {"Combo4", "="}, {"Text2", "90"}},
                                "考试时间"),
-                     {queryAction({"Combo1", "Combo3"}, RangeNames)}, {}, {"Option3", "Option1"}, {"Option4"},
-                     RangeNames});
+                     {queryAction({"Combo1", "Combo3"}, RangeNames, QStringLiteral("“=”"))}, {},
+                     {"Option3", "Option1"}, {"Option4"}, RangeNames});
         list.append({"Frm_StruWeiG", make<Frm_StruWeiG>(),
                      {{"Text1", "T%1"}, {"Text2", "新生"}, {"Text3", "2099"}, {"Text4", "会计"}, {"Text6", "物理"},
                       {"Text7", "303"}, {"Text8", "夹带"}, {"Text9", "备注"}},
                      entryActions({"Text1", "Text2", "Text3", "Text4", "Text6", "Text7"}, "学生考试违规资料不能为空,请填写！",
-                                  "请填写要删除成绩的资料！")});
+                                  "请填写要删除成绩的资料！", {"Text1"})});
         list.append({"Frm_UpdateChengJ", make<Frm_UpdateChengJ>(), gradeBoxes,
                      modifyActions(gradeRequired, "请填写完整要修改成绩资料的内容！")});
 
@@ -289,7 +312,8 @@ const QList<ScreenSpec> &screens()
         for (const auto &box : feeBoxes)
             feeRequired << box.first;
         list.append({"Frm_AddStruJF", make<Frm_AddStruJF>(), feeBoxes,
-                     entryActions(feeRequired, "交费资料不能为空,请填写完整！", "请填写要删除学生交费的资料！")});
+                     entryActions(feeRequired, "交费资料不能为空,请填写完整！", "请填写要删除学生交费的资料！",
+                                  {"Text1", "Text2"})});
         list.append({"Frm_FindStruJF", make<Frm_FindStruJF>(),
                      {{"Combo1", "学号"}, {"Combo2", "="}, {"Text1", "S001"}, {"Combo3", "实际交费"}, {"Combo4", "="},
                       {"Text4", "4000"}},

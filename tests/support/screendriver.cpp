@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -248,6 +250,58 @@ void clickRow(RecordGrid *grid, int row)
     const QRect cell = grid->visualRect(grid->model()->index(row, 1));
     QVERIFY2(cell.isValid(), "row not on screen");
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QCalendarWidget *openCalendar(const QWidget *screen, const QString &name)
+{
+    auto *picker = control<QDateEdit>(screen, name);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
+    QCalendarWidget *calendar = picker->calendarWidget();
+    return calendar && calendar->isVisible() ? calendar : nullptr;
+}
+
+QDate pickDate(const QWidget *screen, const QString &name, const QDate &date)
+{
+    QCalendarWidget *calendar = openCalendar(screen, name);
+    if (!calendar)
+        return {};
+    const QDate opened(calendar->yearShown(), calendar->monthShown(), 1);
+    calendar->setCurrentPage(date.year(), date.month());
+    // The day's cell: the first of its number from the month's first day on (the page also
+    // shows the ends of the months around it).
+    auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    QAbstractItemModel *model = days->model();
+    bool inMonth = false;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            bool isDay = false;
+            const int day = model->index(row, column).data().toInt(&isDay);
+            inMonth = inMonth || (isDay && day == 1);
+            if (inMonth && isDay && day == date.day()) {
+                QTest::mouseClick(days->viewport(), Qt::LeftButton, {},
+                                  days->visualRect(model->index(row, column)).center());
+                return opened;
+            }
+        }
+    }
+    return opened;
+}
+
+void clickThenEnter(const QWidget *screen, const QList<int> &clicks, const QStringList &entries)
+{
+    for (const int row : clicks)
+        clickRow(gridOf(screen), row);
+    for (const QString &entry : entries) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        const QString text = entry.section(QLatin1Char('='), 1);
+        QWidget *box = findControl(screen, name);
+        if (qobject_cast<QDateEdit *>(box))
+            pickDate(screen, name, QDate::fromString(text, Qt::ISODate));
+        else if (text.size() > 100)
+            paste(box, text);
+        else
+            type(box, text);
+    }
 }
 
 QStringList shownRows(RecordGrid *grid)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 
+class QCalendarWidget;
 class QComboBox;
 class RecordGrid;
 
@@ -68,6 +70,15 @@ QStringList drawnTexts(QWidget *widget);
 RecordGrid *gridOf(const QWidget *screen);
 // Clicks a cell of `row`, as the user chooses a row.
 void clickRow(RecordGrid *grid, int row);
+// Opens a date box's calendar with a click on the box's arrow; null when none opened.
+QCalendarWidget *openCalendar(const QWidget *screen, const QString &name);
+// Chooses `date` in a date box's calendar, as the user does: a click on the box's arrow opens
+// the calendar, the user turns to the month and clicks the day. Returns the month the
+// calendar opened on (its first day); a null date when it did not open.
+QDate pickDate(const QWidget *screen, const QString &name, const QDate &date);
+// Clicks the rows of `clicks` in turn, then enters each "box=text" of `entries`: typed, or
+// pasted when longer than a user would type; a date box's date (yyyy-MM-dd) picked.
+void clickThenEnter(const QWidget *screen, const QList<int> &clicks, const QStringList &entries);
 // The rows a grid shows (fetching them all), each as its visible cells joined by '|'.
 QStringList shownRows(RecordGrid *grid);
 // Of every row the screen's grid shows, the visible cells `first` to `last` joined by '|'.

@@ -203,6 +203,19 @@ void TestDb::setReadOnly(bool readOnly)
     db::execute(Statement(readOnly ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF")));
 }
 
+QList<QStringList> TestDb::edited(QList<QStringList> rows, const QStringList &fields, const QStringList &edits)
+{
+    for (const QString &edit : edits) {
+        const int row = edit.section(QLatin1Char(':'), 0, 0).toInt();
+        const QString assignment = edit.section(QLatin1Char(':'), 1);
+        const int column = fields.indexOf(assignment.section(QLatin1Char('='), 0, 0));
+        if (row < 0 || row >= rows.size() || column < 0)
+            qFatal("edit %s names no row and field", qPrintable(edit));
+        rows[row][column] = assignment.section(QLatin1Char('='), 1);
+    }
+    return rows;
+}
+
 int TestDb::count(const QString &table) const
 {
     return rows(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).value(0).value(0).toInt();

@@ -36,6 +36,9 @@ public:
     qint64 addAccount(const QString &name, const QString &plainPassword, const QString &role);
     // Every row of a statement, each value as text ("<NULL>" for NULL).
     QList<QStringList> rows(const QString &sql, const QVariantList &values = {}) const;
+    // `rows` (as rows() gives them, in the order of `fields`) with each "row:field=text" of
+    // `edits` applied; a row number counts from 0.
+    static QList<QStringList> edited(QList<QStringList> rows, const QStringList &fields, const QStringList &edits);
     int count(const QString &table) const;
     // The database's tables in the order they were made, and a table's columns in order.
     QStringList tables() const;
