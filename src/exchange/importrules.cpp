@@ -11,10 +11,14 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace exchange {
 
 namespace {
+
+// Rows between two progress reports.
+constexpr int ProgressEvery = 1000;
 
 // What a cell holds as stored text: a text as written, anything else as shown.
 QString storedText(const Cell &cell)
@@ -22,22 +26,22 @@ QString storedText(const Cell &cell)
     return cell.kind == Cell::Text ? cell.text : cell.display();
 }
 
-// The duplicate key as the entry screen compares it: 学号 and 姓名 trimmed for a student,
-// 学号 as typed for a grade.
-QString keyOf(const ImportTarget &target, const QHash<QString, Cell> &cells)
+// The duplicate test of the entry screen: 学号 and 姓名 trimmed for a student, 学号 as
+// typed for a grade, against the stored values as they are.
+db::FieldValues keysOf(const ImportTarget &target, const QHash<QString, Cell> &cells)
 {
     if (target.kind == ImportTarget::Students)
-        return storedText(cells.value(archive::Number)).trimmed() + QLatin1Char('\n')
-               + storedText(cells.value(archive::Name)).trimmed();
-    return storedText(cells.value(grades::Number));
+        return {{archive::Number, storedText(cells.value(archive::Number)).trimmed()},
+                {archive::Name, storedText(cells.value(archive::Name)).trimmed()}};
+    return {{grades::Number, storedText(cells.value(grades::Number))}};
 }
 
-bool inTable(const ImportTarget &target, const QHash<QString, Cell> &cells)
+QString keyText(const db::FieldValues &keys)
 {
-    if (target.kind == ImportTarget::Students)
-        return entry::exists(schema::Archive, {{archive::Number, storedText(cells.value(archive::Number)).trimmed()},
-                                               {archive::Name, storedText(cells.value(archive::Name)).trimmed()}});
-    return grades::numberTaken(storedText(cells.value(grades::Number)));
+    QStringList parts;
+    for (const auto &[field, value] : keys)
+        parts << value.toString();
+    return parts.join(QLatin1Char('\n'));
 }
 
 // The values to store: the recognised fields in the table's order, dates as ISO text, the
@@ -112,7 +116,7 @@ QDate dateOf(const Cell &cell)
     return {};
 }
 
-ImportPlan planImport(const ImportTarget &target, const QList<SheetRow> &sheet)
+std::optional<ImportPlan> planImport(const ImportTarget &target, QList<SheetRow> sheet, const RowProgress &progress)
 {
     ImportPlan plan;
     const QStringList tableFields = schema::fieldsOf(target.table);
@@ -136,12 +140,16 @@ ImportPlan planImport(const ImportTarget &target, const QList<SheetRow> &sheet)
 
     QHash<QString, int> firstLineOf; // duplicate key -> line of the ready row that has it
     for (int r = 1; r < sheet.size(); ++r) {
+        if (progress && r % ProgressEvery == 0 && !progress(r))
+            return std::nullopt;
+        // Each row of the sheet is let go once decided.
+        const SheetRow cellsOfRow = std::exchange(sheet[r], SheetRow());
         ImportRow row;
         row.line = r + 1;
         QHash<QString, Cell> cells;
         bool blank = true;
         for (int i = 0; i < plan.fields.size(); ++i) {
-            const Cell cell = sheet.at(r).value(columns.at(i));
+            const Cell cell = cellsOfRow.value(columns.at(i));
             cells.insert(plan.fields.at(i), cell);
             row.texts << cell.display();
             blank = blank && cell.isBlank();
@@ -164,34 +172,46 @@ ImportPlan planImport(const ImportTarget &target, const QList<SheetRow> &sheet)
         if (!badDates.isEmpty())
             problems << QStringLiteral("日期无效：") + badDates.join(QStringLiteral("、"));
         if (problems.isEmpty()) {
-            const QString key = keyOf(target, cells);
+            const db::FieldValues keys = keysOf(target, cells);
+            const QString key = keyText(keys);
             if (firstLineOf.contains(key))
                 problems << QStringLiteral("与第 %1 行重复").arg(firstLineOf.value(key));
-            else if (inTable(target, cells))
+            else if (entry::exists(target.table, keys))
                 problems << target.duplicateText;
             else
                 firstLineOf.insert(key, row.line);
+            if (problems.isEmpty()) {
+                row.keys = keys;
+                row.values = valuesOf(target, plan.fields, cells);
+            }
         }
         row.verdict = problems.join(QStringLiteral("；"));
-        if (row.ready())
-            row.values = valuesOf(target, plan.fields, cells);
-        plan.rows << row;
+        plan.rows << std::move(row);
     }
     return plan;
 }
 
-int storeReady(const ImportTarget &target, const ImportPlan &plan)
+StoreResult storeReady(const ImportTarget &target, const ImportPlan &plan, const RowProgress &progress)
 {
-    db::Transaction transaction;
-    int stored = 0;
-    for (const ImportRow &row : plan.rows) {
-        if (!row.ready())
-            continue;
-        db::insertRow(target.table, row.values);
-        ++stored;
-    }
-    transaction.commit();
-    return stored;
+    StoreResult result;
+    const bool stored = entry::serializable([&] {
+        result = {};
+        qint64 done = 0;
+        for (const ImportRow &row : plan.rows) {
+            if (!row.ready())
+                continue;
+            if (entry::appendIfNew(target.table, row.keys, row.values))
+                ++result.stored;
+            else
+                result.takenMeanwhile << row.line;
+            if (progress && ++done % ProgressEvery == 0 && !progress(done))
+                return false;
+        }
+        return true;
+    });
+    if (!stored)
+        return {true, 0, {}};
+    return result;
 }
 
 } // namespace exchange
