@@ -13,6 +13,7 @@
 #include "reports/reportpreview.h"
 #include "support/fakechooser.h"
 #include "support/fakeprompter.h"
+#include "support/filesizelimit.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
@@ -34,6 +35,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cstring>
 #include <tuple>
 
 using namespace exchange;
@@ -164,6 +166,7 @@ private slots:
     void gridExportsEveryRowOfItsStatement_data();
     void gridExportsEveryRowOfItsStatement();
     void longExportShowsProgressAndCanBeCancelled();
+    void exportToAFullDiskSaysSo();
     void reportPreviewSavesItsColumnsAndRows();
 
     // files in
@@ -390,6 +393,30 @@ void TestExchange::longExportShowsProgressAndCanBeCancelled()
              qPrintable(seen));
     QCOMPARE(prompter.texts(), QStringList{"已取消导出，没有写入文件。"});
     QCOMPARE(folderContents(dir.path()), QStringList{"档案.xlsx=上次导出的内容"});
+}
+
+void TestExchange::exportToAFullDiskSaysSo()
+{
+    TestDb fixture;
+    FakePrompter prompter;
+    FakeChooser chooser;
+    QTemporaryDir dir;
+    chooser.answer = dir.filePath("档案.csv");
+    {
+        db::Transaction transaction;
+        for (int i = 0; i < 2000; ++i)
+            db::insertRow(Archive, {{"学号", QString::number(i)}, {"姓名", "学生"}, {"备注", QString(100, 'x')}});
+        transaction.commit();
+    }
+    GridCommands commands;
+    Frm_AddDangA screen;
+    {
+        const FileSizeLimit full(64 * 1024);
+        control<RecordGrid>(screen, "DataGrid1")->findChild<QAction *>("exportCsv")->trigger();
+    }
+    // The system's own words for the cause, not "unknown error".
+    QCOMPARE(prompter.texts(), QStringList{QString("无法写入文件：%1\n%2").arg(chooser.answer, strerror(EFBIG))});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestExchange::reportPreviewSavesItsColumnsAndRows()

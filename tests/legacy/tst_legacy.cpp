@@ -14,6 +14,7 @@
 #include "legacy/oldimportdialog.h"
 #include "support/fakechooser.h"
 #include "support/fakeprompter.h"
+#include "support/filesizelimit.h"
 #include "support/login.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
@@ -32,9 +33,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
+#include <cstring>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace legacy;
@@ -136,6 +136,7 @@ private slots:
     void restoreTakesOnlyExactlyOurFiles_data();
     void restoreTakesOnlyExactlyOurFiles();
     void restoreWaitsForOtherPrograms();
+    void restoreOnAFullDiskSaysSo();
     void dailyCopyOnceADayKeepsFourteen();
     void dailyCopyAtTheFirstAdministratorLogin();
     void dailyCopyFailureIsToldOnceAndNeverBlocks();
@@ -212,15 +213,8 @@ void TestLegacy::backupNeverOverTheOpenFile()
     earlier.close();
     prompter.clear();
     {
-        // No file of this process may grow past 64 KiB: writes fail as on a full disk.
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = 64 * 1024;
-        ::setrlimit(RLIMIT_FSIZE, &small);
+        const FileSizeLimit full(64 * 1024);
         runCommand("Mun_BackUp");
-        ::setrlimit(RLIMIT_FSIZE, &old);
     }
     QCOMPARE(prompter.shown().size(), 1);
     QVERIFY2(prompter.last().text.startsWith("备份没有完成："), qPrintable(prompter.last().text));
@@ -443,6 +437,35 @@ void TestLegacy::restoreTakesOnlyExactlyOurFiles()
              qPrintable(prompter.last().text));
     QCOMPARE(classes(fixture), QStringList{"2004|计算机"});
     QCOMPARE(fixture.rows("SELECT 用户名 FROM 用户资料"), QList<QStringList>{{"admin"}});
+}
+
+void TestLegacy::restoreOnAFullDiskSaysSo()
+{
+    SKIP_ON_SERVER();
+    TestDb fixture;
+    FakePrompter prompter;
+    FakeChooser chooser;
+    fixture.addAccount("admin", "secret", "管理员");
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    chooser.answer = ourFile(fixture, "来源.db", [&] {
+        fixture.addAccount("a", "b", "管理员");
+        for (int i = 0; i < 500; ++i)
+            db::insertRow(schema::Archive, {{"学号", QString::number(i)}, {"备注", QString(300, 'x')}});
+    });
+    prompter.script({ui::Answer::Yes});
+    bool restored = true;
+    {
+        // The chosen file reads well; the copy beside the database cannot be written.
+        const FileSizeLimit full(64 * 1024);
+        restored = app::restoreDatabase();
+    }
+    QVERIFY(!restored);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(fixture.path()).absolutePath());
+    QCOMPARE(prompter.shown().size(), 2);
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+    QVERIFY2(prompter.last().text.startsWith(QString("数据没有恢复：无法在 %1 中写入文件：%2").arg(folder, strerror(EFBIG))),
+             qPrintable(prompter.last().text));
+    QCOMPARE(classes(fixture), QStringList{"2004|计算机"});
 }
 
 void TestLegacy::restoreWaitsForOtherPrograms()
