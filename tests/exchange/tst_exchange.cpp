@@ -144,6 +144,15 @@ QList<QVariantList> sheetOf(const QStringList &header, const QVariantList &recor
     return rows;
 }
 
+// The data table of a test of the grid's two export commands: the command, the file chosen.
+void exportCommandRows()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << "exportXlsx" << "档案.xlsx";
+    QTest::newRow("csv") << "exportCsv" << "档案.csv";
+}
+
 QStringList without(QStringList fields, const QString &field)
 {
     fields.removeAll(field);
@@ -304,10 +313,7 @@ void TestExchange::unfinishedExportLeavesTheFolderAsItWas()
 
 void TestExchange::gridExportsEveryRowOfItsStatement_data()
 {
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("file");
-    QTest::newRow("xlsx") << "exportXlsx" << "档案.xlsx";
-    QTest::newRow("csv") << "exportCsv" << "档案.csv";
+    exportCommandRows();
 }
 
 void TestExchange::gridExportsEveryRowOfItsStatement()
@@ -692,10 +698,7 @@ void TestExchange::importRefusesWhatItCannotRead()
 
 void TestExchange::csvCellsNeverOpenAsFormulas_data()
 {
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("file");
-    QTest::newRow("csv") << "exportCsv" << "档案.csv";
-    QTest::newRow("xlsx") << "exportXlsx" << "档案.xlsx";
+    exportCommandRows();
 }
 
 void TestExchange::csvCellsNeverOpenAsFormulas()
