@@ -75,7 +75,7 @@ public:
             return QString::number(row.line);
         if (index.column() == 1)
             return row.ready() ? Ready : row.verdict;
-        return row.texts.value(index.column() - 2);
+        return row.text(index.column() - 2);
     }
 
 private:

@@ -30,13 +30,14 @@ const ImportTarget &gradeImport();
 
 struct ImportRow
 {
-    int line = 0;           // the row's number in the sheet (the captions are row 1)
-    QStringList texts;      // per recognised column, as the file gives it
-    db::FieldValues values; // what is stored, in the table's field order
-    db::FieldValues keys;   // the entry screen's duplicate test: a stored row with these is the same
-    QString verdict;        // why the row is skipped; "" when it is ready
+    int line = 0;          // the row's number in the sheet (the captions are row 1)
+    QList<Cell> cells;     // per recognised column, as the file gives it (what is stored follows from them)
+    db::FieldValues keys;  // a ready row's duplicate test: a stored row with these is the same
+    QString verdict;       // why the row is skipped; "" when it is ready
 
     bool ready() const { return verdict.isEmpty(); }
+    // The cell of the recognised column `column` as the preview shows it.
+    QString text(int column) const { return cells.value(column).display(); }
 };
 
 struct ImportPlan

@@ -368,6 +368,9 @@ private:
             if (m_progress && row % ProgressEvery == 0 && !m_progress(row))
                 throw Cancelled();
             m_rows.resize(size_t(row) + 1);
+            // Rows are as wide as the one before, mostly: no room to spare in each.
+            if (row > 0)
+                m_rows[size_t(row)].reserve(m_rows[size_t(row) - 1].size());
         }
         std::vector<StoredCell> &cells = m_rows[size_t(row)];
         if (size_t(col) >= cells.size())
