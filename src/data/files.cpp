@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 #include <cerrno>
 
@@ -41,9 +43,17 @@ QString failureOf(const QFileDevice &file)
     const QString said = file.errorString().trimmed();
     if (file.error() == QFileDevice::ResourceError)
         return said.isEmpty() ? QStringLiteral("磁盘空间不足") : QStringLiteral("磁盘空间不足（%1）").arg(said);
-    // QIODevice's text when nobody said more.
-    if (said.isEmpty() || said == QLatin1String("Unknown error") || said == QStringLiteral("未知错误"))
-        return file.error() == QFileDevice::ReadError ? QStringLiteral("读取时出错") : QStringLiteral("写入时出错");
+    // QIODevice's text when nobody said more (a write the disk took only in part): a disk
+    // with no room left is the likely cause, and is named when it is the case.
+    if (said.isEmpty() || said == QLatin1String("Unknown error") || said == QStringLiteral("未知错误")) {
+        if (file.error() == QFileDevice::ReadError)
+            return QStringLiteral("读取时出错");
+        const QString folder = QFileInfo(file.fileName()).absolutePath();
+        const QStorageInfo disk(folder);
+        if (!file.fileName().isEmpty() && disk.isValid() && disk.bytesAvailable() < (qint64(1) << 20))
+            return QStringLiteral("磁盘空间不足");
+        return QStringLiteral("写入时出错");
+    }
     return said;
 }
 
