@@ -1,6 +1,7 @@
 // Exchange benchmark: every archive row written to .xlsx (libxlsxwriter in constant-memory
 // mode) and to .csv as the grid export writes them, time and peak memory, beside LibreOffice
-// converting the same CSV file to .xlsx (when `soffice` is installed).
+// converting the same CSV file to .xlsx (when `soffice` is installed); then the .csv imported
+// into an empty archive as far as the preview (read, every row checked), time and peak memory.
 //
 //   bench_exchange [rows ...]        default: 10000 100000
 
@@ -10,6 +11,7 @@
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/sql.h"
+#include "exchange/importrules.h"
 #include "exchange/sheetreader.h"
 #include "exchange/tableexport.h"
 
@@ -76,6 +78,32 @@ qint64 rowsIn(const QString &path)
     return sheet ? sheet->size() : -1;
 }
 
+struct Checked
+{
+    Run run;
+    int ready = -1;
+};
+
+// The import of a file as far as its preview: read, and every row given its verdict against
+// the open (empty) archive; the time and the peak memory above what the process held before.
+Checked importArchive(const QString &path)
+{
+    releaseFreedMemory();
+    const double before = statusMiB("VmRSS:");
+    resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    std::optional<QList<exchange::SheetRow>> sheet = exchange::readSheet(path, &error);
+    std::optional<exchange::ImportPlan> plan;
+    if (sheet)
+        plan = exchange::planImport(exchange::studentImport(), std::move(*sheet));
+    Checked checked;
+    checked.run = {double(timer.nsecsElapsed()) / 1e6, peakMiB() - before};
+    checked.ready = plan ? plan->readyCount() : -1;
+    return checked;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -113,6 +141,8 @@ int main(int argc, char *argv[])
         const QString csv = dir.filePath(QStringLiteral("档案.csv"));
         const Written toXlsx = exportArchive(exchange::Format::Xlsx, xlsx);
         const Written toCsv = exportArchive(exchange::Format::Csv, csv);
+        db::execute(Statement(QStringLiteral("DELETE FROM 学生档案")));
+        const Checked imported = importArchive(csv);
         db::close();
 
         Run office;
@@ -136,6 +166,9 @@ int main(int argc, char *argv[])
         if (!officeFile.isEmpty())
             std::printf(", LibreOffice's .xlsx %lld rows", rowsIn(officeFile));
         std::printf(" (expected %d)\n", rows + 1);
+        std::printf("         import of the .csv up to its preview: %.0f ms, %.1f MiB above start, %d rows ready "
+                    "(expected %d)\n",
+                    imported.run.ms, imported.run.peakMiB, imported.ready, rows);
         std::fflush(stdout);
     }
     return 0;

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Rows of 用户资料, as the login and the account screens use them.
 namespace accounts {
 
 inline const QString AdminRole = QStringLiteral("管理员");
+inline const QString UserRole = QStringLiteral("用户");
+// The roles an account may have, as the login offers them.
+inline const QStringList Roles = {AdminRole, UserRole};
 
 struct Account
 {

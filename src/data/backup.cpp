@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/files.h"
+#include "data/password.h"
 #include "data/schema.h"
 #include "data/sql.h"
 #include "data/transfer.h"
@@ -16,6 +17,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -42,11 +44,40 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-enum class Needs { Nothing, Administrator };
+enum class Needs { Nothing, Restorable };
 enum class Afterwards { LeaveAsIs, MakeOneFile };
 
-// Checks the file behind `file`; "" when fine. A copy of ours is then made one file
-// (no log beside it), so that it can be carried alone.
+// At most this many of a file's faults are listed in a message.
+constexpr int ListedFaults = 5;
+
+QString listed(const QStringList &faults)
+{
+    QString list = faults.mid(0, ListedFaults).join(QStringLiteral("；"));
+    if (faults.size() > ListedFaults)
+        list += QStringLiteral(" 等共 %1 处").arg(faults.size());
+    return list;
+}
+
+// Why the accounts of a file to restore cannot be let in: every password must be a hash as
+// this program writes them. "" when all are.
+QString passwordProblem(const OtherFile &file, const QString &path)
+{
+    QStringList faults;
+    for (const QSqlRecord &row :
+         db::records(Statement(QStringLiteral("SELECT 用户名, 密码 FROM %1 ORDER BY id").arg(schema::Users)), file.database())) {
+        const QString problem = password::hashProblem(row.value(1).toString());
+        if (!problem.isEmpty())
+            faults << QStringLiteral("帐户“%1”的%2").arg(row.value(0).toString().simplified().left(40), problem);
+    }
+    if (faults.isEmpty())
+        return {};
+    return QStringLiteral("%1 中有密码不是由本程序加密保存的，恢复后可能被他人冒用：%2。").arg(shown(path), listed(faults));
+}
+
+// Checks the file behind `file`; "" when fine. A file to restore must be exactly ours: the
+// tables and indexes of its version and nothing else, passwords as this program keeps
+// them, and an administrator. A copy of ours is then made one file (no log beside it), so
+// that it can be carried alone.
 QString problemOf(OtherFile &file, const QString &path, Needs needs, Afterwards afterwards)
 {
     try {
@@ -55,19 +86,22 @@ QString problemOf(OtherFile &file, const QString &path, Needs needs, Afterwards 
     } catch (const DbError &) {
         return QStringLiteral("%1 不是本程序的数据库文件。").arg(shown(path));
     }
-    if (value(file, Statement(QStringLiteral("PRAGMA user_version"))).toInt() > schema::latestVersion())
+    const int version = value(file, Statement(QStringLiteral("PRAGMA user_version"))).toInt();
+    if (version > schema::latestVersion())
         return QStringLiteral("%1 由更新版本的程序创建，请使用新版本的程序。").arg(shown(path));
     if (value(file, Statement(QStringLiteral("PRAGMA integrity_check"))).toString() != QLatin1String("ok"))
         return QStringLiteral("%1 已经损坏（完整性检查未通过）。").arg(shown(path));
-    if (needs == Needs::Administrator) {
-        bool administrator = false;
-        try {
-            administrator = value(file, Statement(QStringLiteral("SELECT count(*) FROM %1 WHERE 身份 = ?").arg(schema::Users),
-                                                 {accounts::AdminRole}))
-                                .toInt() > 0;
-        } catch (const DbError &) {
-            return QStringLiteral("%1 不是本程序的数据库文件。").arg(shown(path));
-        }
+    if (needs == Needs::Restorable) {
+        const QStringList differences = schema::differencesFromOurFile(file.database(), version);
+        if (!differences.isEmpty())
+            return QStringLiteral("%1 的结构与本程序的数据库不同：%2。").arg(shown(path), listed(differences));
+        const QString passwords = passwordProblem(file, path);
+        if (!passwords.isEmpty())
+            return passwords;
+        const bool administrator =
+            value(file, Statement(QStringLiteral("SELECT count(*) FROM %1 WHERE 身份 = ?").arg(schema::Users),
+                                  {accounts::AdminRole}))
+                .toInt() > 0;
         if (!administrator)
             return QStringLiteral("%1 中没有管理员帐户，恢复后将无法管理系统。").arg(shown(path));
     }
@@ -95,34 +129,34 @@ void replace(QTemporaryFile &written, const QString &target)
     written.setAutoRemove(false);
 }
 
-// Copies `from` into the empty file `to`; false with `error` set when it cannot.
+// Copies `from` into the empty file `to`; false with `error` set when it cannot, naming
+// the side that failed: the file read or the file written.
 bool copyBytes(const QString &from, const QString &to, QString *error)
 {
     QFile in(from);
     QFile out(to);
     files::createPrivateFile(to);
+    const QString cannotRead = QStringLiteral("无法读取 %1：").arg(shown(from));
+    const QString cannotWrite = QStringLiteral("无法在 %1 中写入文件：").arg(shown(QFileInfo(to).absolutePath()));
     if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
+        *error = cannotRead + files::failureOf(in);
         return false;
     }
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = out.errorString();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        *error = cannotWrite + files::failureOf(out);
         return false;
     }
     while (!in.atEnd()) {
         const QByteArray block = in.read(1 << 20);
         if (block.isEmpty() && in.error() != QFile::NoError) {
-            *error = in.errorString();
+            *error = cannotRead + files::failureOf(in);
             return false;
         }
-        if (out.write(block) != block.size()) {
-            *error = out.errorString();
+        QString reason;
+        if (!files::writeAll(out, block, &reason)) {
+            *error = cannotWrite + reason;
             return false;
         }
-    }
-    if (!out.flush()) {
-        *error = out.errorString();
-        return false;
     }
     return true;
 }
@@ -227,7 +261,7 @@ QString restoreProblem(const QString &path)
 {
     // The user's file is only read.
     OtherFile file(path, OtherFile::ReadOnly);
-    return problemOf(file, path, Needs::Administrator, Afterwards::LeaveAsIs);
+    return problemOf(file, path, Needs::Restorable, Afterwards::LeaveAsIs);
 }
 
 QString folder()
@@ -276,18 +310,18 @@ void restore(const QString &source)
     const std::unique_ptr<QTemporaryFile> copy = fileBeside(current);
     QString error;
     if (!copyBytes(source, copy->fileName(), &error))
-        throw DbError(QStringLiteral("无法读取 %1：%2").arg(shown(source), error));
+        throw DbError(error);
     // A copy taken beside a running program may keep its latest changes in its log.
     const QString log = source + QStringLiteral("-wal");
     const QString copyLog = copy->fileName() + QStringLiteral("-wal");
     if (QFileInfo(log).size() > 0 && !copyBytes(log, copyLog, &error)) {
         QFile::remove(copyLog);
-        throw DbError(QStringLiteral("无法读取 %1：%2").arg(shown(log), error));
+        throw DbError(error);
     }
     QString problem;
     try {
         OtherFile file(copy->fileName());
-        problem = problemOf(file, source, Needs::Administrator, Afterwards::MakeOneFile);
+        problem = problemOf(file, source, Needs::Restorable, Afterwards::MakeOneFile);
     } catch (const DbError &) {
         problem = QStringLiteral("%1 不是本程序的数据库文件。").arg(shown(source));
     }

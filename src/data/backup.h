@@ -16,7 +16,9 @@ namespace backup {
 void writeCopy(const QString &target);
 
 // Why `path` cannot be restored ("" when it can): it must be a database of this program,
-// no newer than this build, that passes SQLite's integrity check and has an administrator.
+// no newer than this build, that passes SQLite's integrity check, whose schema is exactly
+// the one this program makes at its version (no trigger, view or other object), whose
+// every password is a hash as this program keeps them, and that has an administrator.
 QString restoreProblem(const QString &path);
 
 // The automatic copies: the folder "备份" beside the database file (on a server, in this

@@ -52,6 +52,31 @@ std::optional<qint64> appendNew(const QString &table, const db::FieldValues &key
     }
 }
 
+bool serializable(const std::function<bool()> &work)
+{
+    // A conflict means another clerk wrote meanwhile; the next round sees what they wrote.
+    constexpr int Attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db::Transaction transaction(db::Transaction::Serializable);
+            if (!work())
+                return false;
+            transaction.commit();
+            return true;
+        } catch (const DbConflict &) {
+            if (attempt == Attempts)
+                throw;
+        }
+    }
+}
+
+std::optional<qint64> appendIfNew(const QString &table, const db::FieldValues &keys, const db::FieldValues &values)
+{
+    if (exists(table, keys))
+        return std::nullopt;
+    return db::insertRow(table, values);
+}
+
 bool update(const QString &table, qint64 id, const db::FieldValues &values)
 {
     db::Transaction transaction;

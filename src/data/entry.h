@@ -2,6 +2,7 @@
 
 #include "data/sql.h"
 
+#include <functional>
 #include <optional>
 
 // What the entry and modification screens do to their tables: the look-ups behind the
@@ -19,6 +20,14 @@ qint64 append(const QString &table, const db::FieldValues &values);
 // one serialisable transaction, so of two clerks adding the same row at the same moment
 // one succeeds and the other finds the duplicate. nullopt when there is one.
 std::optional<qint64> appendNew(const QString &table, const db::FieldValues &keys, const db::FieldValues &values);
+// For many rows at once (an import): runs `work` in one serialisable transaction, committed
+// when `work` returns true and rolled back when it returns false; begun again from the
+// start when another connection wrote what it read meanwhile (a server's conflict).
+// Returns what `work` returned.
+bool serializable(const std::function<bool()> &work);
+// Within such a transaction: appends `values` unless a row has all `keys` (the duplicate
+// test of appendNew). nullopt when one has.
+std::optional<qint64> appendIfNew(const QString &table, const db::FieldValues &keys, const db::FieldValues &values);
 // False when the row is gone.
 bool update(const QString &table, qint64 id, const db::FieldValues &values);
 bool remove(const QString &table, qint64 id);

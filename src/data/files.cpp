@@ -1,7 +1,11 @@
 #include "data/files.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 #include <cerrno>
 
@@ -32,6 +36,41 @@ bool createPrivateFile(const QString &path)
     const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
     ::close(fd);
     return ok;
+}
+
+QString failureOf(const QFileDevice &file)
+{
+    const QString said = file.errorString().trimmed();
+    if (file.error() == QFileDevice::ResourceError)
+        return said.isEmpty() ? QStringLiteral("磁盘空间不足") : QStringLiteral("磁盘空间不足（%1）").arg(said);
+    // QIODevice's text when nobody said more (a write the disk took only in part): a disk
+    // with no room left is the likely cause, and is named when it is the case.
+    if (said.isEmpty() || said == QLatin1String("Unknown error") || said == QStringLiteral("未知错误")) {
+        if (file.error() == QFileDevice::ReadError)
+            return QStringLiteral("读取时出错");
+        const QString folder = QFileInfo(file.fileName()).absolutePath();
+        const QStorageInfo disk(folder);
+        if (!file.fileName().isEmpty() && disk.isValid() && disk.bytesAvailable() < (qint64(1) << 20))
+            return QStringLiteral("磁盘空间不足");
+        return QStringLiteral("写入时出错");
+    }
+    return said;
+}
+
+bool writeAll(QFileDevice &file, const QByteArray &bytes, QString *reason)
+{
+    // A write the disk takes only in part is tried again for the rest: that second
+    // attempt is the one that says why (a full disk, a size limit).
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            *reason = failureOf(file);
+            return false;
+        }
+        done += written;
+    }
+    return true;
 }
 
 } // namespace files

@@ -115,6 +115,15 @@ int pragma(const QString &name, const QSqlDatabase &database)
     return query.next() ? query.value(0).toInt() : 0;
 }
 
+// The column names of a table of ours in a file, hidden ones too.
+QStringList columnsOf(const QSqlDatabase &file, const QString &table)
+{
+    QStringList columns;
+    for (const QSqlRecord &row : db::records(Statement(QStringLiteral("PRAGMA table_xinfo(%1)").arg(table)), file))
+        columns << row.value(1).toString();
+    return columns;
+}
+
 // A file that holds tables but no mark of ours: a file this program made before it marked
 // its files (its six tables, version 1) is ours; anything else belongs to another program.
 bool madeByAnEarlierBuild(const QSqlDatabase &database)
@@ -122,11 +131,7 @@ bool madeByAnEarlierBuild(const QSqlDatabase &database)
     if (pragma(QStringLiteral("user_version"), database) != 1)
         return false;
     for (const Table &table : tables()) {
-        QStringList columns;
-        for (const QSqlRecord &row :
-             db::records(Statement(QStringLiteral("PRAGMA table_info(%1)").arg(table.name)), database))
-            columns << row.value(1).toString();
-        if (columns != QStringList{IdField} + table.fields)
+        if (columnsOf(database, table.name) != QStringList{IdField} + table.fields)
             return false;
     }
     return true;
@@ -185,7 +190,111 @@ void writeMark(const QSqlDatabase &database, int version)
     }
 }
 
+// One object of a file's schema, as sqlite_master lists it.
+struct FileObject
+{
+    QString type; // table, index, trigger, view
+    QString name;
+    QString table; // the table it belongs to
+    QString sql;
+};
+
+QList<FileObject> objectsOf(const QSqlDatabase &file)
+{
+    QList<FileObject> objects;
+    for (const QSqlRecord &row :
+         db::records(Statement(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")), file))
+        objects.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                        row.value(3).toString().simplified()});
+    return objects;
+}
+
+const FileObject *findObject(const QList<FileObject> &objects, const FileObject &object)
+{
+    for (const FileObject &candidate : objects) {
+        if (candidate.type == object.type && candidate.name == object.name)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+// A name from a file as the user reads it in a message: short, printable.
+QString shownName(const QString &name)
+{
+    QString shown = name.simplified();
+    shown.removeIf([](QChar c) { return !c.isPrint(); });
+    return shown.size() > 40 ? shown.left(40) + QStringLiteral("…") : shown;
+}
+
+QString kindOf(const FileObject &object)
+{
+    if (object.type == QLatin1String("table"))
+        return QStringLiteral("表 ") + shownName(object.name);
+    if (object.type == QLatin1String("index"))
+        return QStringLiteral("索引 %1（表 %2）").arg(shownName(object.name), shownName(object.table));
+    if (object.type == QLatin1String("trigger"))
+        return QStringLiteral("触发器 %1（表 %2）").arg(shownName(object.name), shownName(object.table));
+    if (object.type == QLatin1String("view"))
+        return QStringLiteral("视图 ") + shownName(object.name);
+    return shownName(object.type) + QLatin1Char(' ') + shownName(object.name);
+}
+
+// What differs between a table of ours and the file's table of the same name.
+QStringList tableDifferences(const QSqlDatabase &ours, const QSqlDatabase &file, const FileObject &table)
+{
+    const QStringList expected = columnsOf(ours, table.name);
+    const QStringList found = columnsOf(file, table.name);
+    QStringList missing;
+    QStringList extra;
+    for (const QString &column : expected) {
+        if (!found.contains(column))
+            missing << shownName(column);
+    }
+    for (const QString &column : found) {
+        if (!expected.contains(column))
+            extra << shownName(column);
+    }
+    QStringList differences;
+    if (!missing.isEmpty())
+        differences << QStringLiteral("表 %1 缺少列 %2").arg(shownName(table.name), missing.join(QStringLiteral("、")));
+    if (!extra.isEmpty())
+        differences << QStringLiteral("表 %1 多出列 %2").arg(shownName(table.name), extra.join(QStringLiteral("、")));
+    return differences;
+}
+
 } // namespace
+
+QStringList differencesFromOurFile(const QSqlDatabase &file, int version)
+{
+    // What the migrations make at that version, made again in memory.
+    const db::OtherFile made(QStringLiteral(":memory:"));
+    for (int v = 0; v < version && v < latestVersion(); ++v) {
+        for (const Statement &statement : migrations().at(v)(Engine::File))
+            db::execute(statement, made.database());
+    }
+    const QList<FileObject> ours = objectsOf(made.database());
+    const QList<FileObject> theirs = objectsOf(file);
+    QStringList differences;
+    for (const FileObject &object : ours) {
+        const FileObject *found = findObject(theirs, object);
+        if (!found) {
+            differences << QStringLiteral("缺少") + kindOf(object);
+            continue;
+        }
+        QStringList columns;
+        if (object.type == QLatin1String("table"))
+            columns = tableDifferences(made.database(), file, object);
+        if (!columns.isEmpty())
+            differences << columns;
+        else if (found->sql != object.sql || found->table != object.table)
+            differences << kindOf(object) + QStringLiteral(" 的定义与本程序的不同");
+    }
+    for (const FileObject &object : theirs) {
+        if (!findObject(ours, object))
+            differences << QStringLiteral("多余的") + kindOf(object);
+    }
+    return differences;
+}
 
 Mark readMark(const QSqlDatabase &database)
 {

@@ -51,6 +51,11 @@ Mark readMark(const QSqlDatabase &database);
 
 // Newest schema version this build writes.
 int latestVersion();
+// How the database file on `file` differs from the file this program makes at schema
+// `version`: tables (their columns and definitions) and indexes, and nothing else: no
+// trigger, no view, no other table. One line per difference, none when the file is
+// exactly ours. Throws DbError.
+QStringList differencesFromOurFile(const QSqlDatabase &file, int version);
 // Brings the database on `database` to latestVersion() and marks it, in one transaction.
 // Several PCs opening one new server database at once create it once. Throws DbError.
 void migrate(const QSqlDatabase &database);

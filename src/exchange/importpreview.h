@@ -5,33 +5,37 @@
 #include <QDialog>
 
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace exchange {
 
 // The rows of a spreadsheet with their verdicts, before anything is written: "导入" stores
-// the ready rows (all or none), "取消" leaves the table as it was.
+// the ready rows (all or none), "取消" leaves the table as it was. The rows are shown
+// straight from the plan, so that a long sheet costs no more than its rows.
 class ImportPreview : public QDialog
 {
     Q_OBJECT
 public:
     ImportPreview(const ImportTarget &target, const QString &fileName, ImportPlan plan, QWidget *parent = nullptr);
+    ~ImportPreview() override;
 
-    // Rows stored by "导入" (0 before).
-    int storedRows() const { return m_stored; }
+    // What "导入" stored (nothing before).
+    const StoreResult &stored() const { return m_stored; }
+    int readCount() const { return int(m_plan.rows.size()); }
 
 private:
     void importRows();
 
     const ImportTarget &m_target;
     ImportPlan m_plan;
-    int m_stored = 0;
-    QTableWidget *m_rows;
+    StoreResult m_stored;
+    QTableView *m_rows;
     QPushButton *m_import;
 };
 
 // The menu commands: choose a .xlsx, .ods or .csv file, see its rows' verdicts, import the
-// ready rows; the result says how many rows were read, stored and skipped.
+// ready rows; the result says how many rows were read, stored and skipped. Reading and
+// checking a long file shows its progress and can be cancelled.
 void runImport(const ImportTarget &target);
 void importStudents();
 void importGrades();

@@ -8,13 +8,19 @@
 #include "grades/gradetable.h"
 
 #include <QHash>
+#include <QSet>
+#include <QSqlQuery>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace exchange {
 
 namespace {
+
+// Rows between two progress reports.
+constexpr int ProgressEvery = 1000;
 
 // What a cell holds as stored text: a text as written, anything else as shown.
 QString storedText(const Cell &cell)
@@ -22,35 +28,64 @@ QString storedText(const Cell &cell)
     return cell.kind == Cell::Text ? cell.text : cell.display();
 }
 
-// The duplicate key as the entry screen compares it: 学号 and 姓名 trimmed for a student,
-// 学号 as typed for a grade.
-QString keyOf(const ImportTarget &target, const QHash<QString, Cell> &cells)
+// A row's cell in the column of `field` (empty when the file has no such column).
+Cell cellOf(const QStringList &fields, const QList<Cell> &cells, const QString &field)
 {
-    if (target.kind == ImportTarget::Students)
-        return storedText(cells.value(archive::Number)).trimmed() + QLatin1Char('\n')
-               + storedText(cells.value(archive::Name)).trimmed();
-    return storedText(cells.value(grades::Number));
+    return cells.value(fields.indexOf(field));
 }
 
-bool inTable(const ImportTarget &target, const QHash<QString, Cell> &cells)
+// The duplicate test of the entry screen: 学号 and 姓名 trimmed for a student, 学号 as
+// typed for a grade, against the stored values as they are.
+db::FieldValues keysOf(const ImportTarget &target, const QStringList &fields, const QList<Cell> &cells)
 {
     if (target.kind == ImportTarget::Students)
-        return entry::exists(schema::Archive, {{archive::Number, storedText(cells.value(archive::Number)).trimmed()},
-                                               {archive::Name, storedText(cells.value(archive::Name)).trimmed()}});
-    return grades::numberTaken(storedText(cells.value(grades::Number)));
+        return {{archive::Number, storedText(cellOf(fields, cells, archive::Number)).trimmed()},
+                {archive::Name, storedText(cellOf(fields, cells, archive::Name)).trimmed()}};
+    return {{grades::Number, storedText(cellOf(fields, cells, grades::Number))}};
+}
+
+QString keyText(const db::FieldValues &keys)
+{
+    QStringList parts;
+    for (const auto &[field, value] : keys)
+        parts << value.toString();
+    return parts.join(QLatin1Char('\n'));
+}
+
+// The keys the table holds, as keyText gives them: one look at the table instead of one per
+// row. A key with an empty (NULL) field equals nothing, as in the duplicate test's SQL.
+QSet<QString> storedKeys(const ImportTarget &target)
+{
+    const db::FieldValues fields = keysOf(target, {}, {});
+    QStringList names;
+    for (const auto &[field, value] : fields)
+        names << field;
+    QSet<QString> keys;
+    QSqlQuery query = db::run(Statement(QStringLiteral("SELECT %1 FROM %2").arg(names.join(QLatin1Char(',')), target.table)));
+    while (query.next()) {
+        db::FieldValues key;
+        bool complete = true;
+        for (int i = 0; i < names.size(); ++i) {
+            complete = complete && !query.isNull(i);
+            key.append({names.at(i), query.value(i).toString()});
+        }
+        if (complete)
+            keys.insert(keyText(key));
+    }
+    return keys;
 }
 
 // The values to store: the recognised fields in the table's order, dates as ISO text, the
 // remark as the entry screens store it. A student always has a remark, as the entry screen
 // writes one; a grade has the remark and violation only when the file has their columns.
-db::FieldValues valuesOf(const ImportTarget &target, const QStringList &fields, const QHash<QString, Cell> &cells)
+db::FieldValues valuesOf(const ImportTarget &target, const QStringList &fields, const QList<Cell> &cells)
 {
     db::FieldValues values;
     for (const QString &field : schema::fieldsOf(target.table)) {
         const bool isRemark = field == archive::Remark;
         if (!fields.contains(field) && !(isRemark && target.kind == ImportTarget::Students))
             continue;
-        const Cell cell = cells.value(field);
+        const Cell cell = cellOf(fields, cells, field);
         if (schema::isDateField(field))
             values.append({field, dialect::dateValue(dateOf(cell))});
         else if (isRemark)
@@ -112,7 +147,7 @@ QDate dateOf(const Cell &cell)
     return {};
 }
 
-ImportPlan planImport(const ImportTarget &target, const QList<SheetRow> &sheet)
+std::optional<ImportPlan> planImport(const ImportTarget &target, QList<SheetRow> sheet, const RowProgress &progress)
 {
     ImportPlan plan;
     const QStringList tableFields = schema::fieldsOf(target.table);
@@ -135,16 +170,19 @@ ImportPlan planImport(const ImportTarget &target, const QList<SheetRow> &sheet)
     }
 
     QHash<QString, int> firstLineOf; // duplicate key -> line of the ready row that has it
+    const QSet<QString> stored = storedKeys(target);
     for (int r = 1; r < sheet.size(); ++r) {
+        if (progress && r % ProgressEvery == 0 && !progress(r))
+            return std::nullopt;
+        // Each row of the sheet is let go once decided.
+        const SheetRow cellsOfRow = std::exchange(sheet[r], SheetRow());
         ImportRow row;
         row.line = r + 1;
-        QHash<QString, Cell> cells;
         bool blank = true;
+        row.cells.reserve(plan.fields.size());
         for (int i = 0; i < plan.fields.size(); ++i) {
-            const Cell cell = sheet.at(r).value(columns.at(i));
-            cells.insert(plan.fields.at(i), cell);
-            row.texts << cell.display();
-            blank = blank && cell.isBlank();
+            row.cells << cellsOfRow.value(columns.at(i));
+            blank = blank && row.cells.last().isBlank();
         }
         if (blank)
             continue;
@@ -153,7 +191,7 @@ ImportPlan planImport(const ImportTarget &target, const QList<SheetRow> &sheet)
         QStringList empty;
         QStringList badDates;
         for (const QString &field : tableFields) {
-            const Cell cell = cells.value(field);
+            const Cell cell = cellOf(plan.fields, row.cells, field);
             if (target.required.contains(field) && cell.isBlank())
                 empty << field;
             else if (schema::isDateField(field) && !cell.isBlank() && !dateOf(cell).isValid())
@@ -164,34 +202,44 @@ ImportPlan planImport(const ImportTarget &target, const QList<SheetRow> &sheet)
         if (!badDates.isEmpty())
             problems << QStringLiteral("日期无效：") + badDates.join(QStringLiteral("、"));
         if (problems.isEmpty()) {
-            const QString key = keyOf(target, cells);
+            const db::FieldValues keys = keysOf(target, plan.fields, row.cells);
+            const QString key = keyText(keys);
             if (firstLineOf.contains(key))
                 problems << QStringLiteral("与第 %1 行重复").arg(firstLineOf.value(key));
-            else if (inTable(target, cells))
+            else if (stored.contains(key))
                 problems << target.duplicateText;
             else
                 firstLineOf.insert(key, row.line);
+            if (problems.isEmpty())
+                row.keys = keys;
         }
         row.verdict = problems.join(QStringLiteral("；"));
-        if (row.ready())
-            row.values = valuesOf(target, plan.fields, cells);
-        plan.rows << row;
+        plan.rows << std::move(row);
     }
     return plan;
 }
 
-int storeReady(const ImportTarget &target, const ImportPlan &plan)
+StoreResult storeReady(const ImportTarget &target, const ImportPlan &plan, const RowProgress &progress)
 {
-    db::Transaction transaction;
-    int stored = 0;
-    for (const ImportRow &row : plan.rows) {
-        if (!row.ready())
-            continue;
-        db::insertRow(target.table, row.values);
-        ++stored;
-    }
-    transaction.commit();
-    return stored;
+    StoreResult result;
+    const bool stored = entry::serializable([&] {
+        result = {};
+        qint64 done = 0;
+        for (const ImportRow &row : plan.rows) {
+            if (!row.ready())
+                continue;
+            if (entry::appendIfNew(target.table, row.keys, valuesOf(target, plan.fields, row.cells)))
+                ++result.stored;
+            else
+                result.takenMeanwhile << row.line;
+            if (progress && ++done % ProgressEvery == 0 && !progress(done))
+                return false;
+        }
+        return true;
+    });
+    if (!stored)
+        return {true, 0, {}};
+    return result;
 }
 
 } // namespace exchange

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "data/sql.h"
+#include "exchange/progress.h"
 #include "exchange/sheetreader.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // Rows of a spreadsheet into a table, by the rules of the table's entry screen: the same
 // required fields, the same duplicate test, dates stored as ISO text, an empty remark as one
@@ -27,12 +30,14 @@ const ImportTarget &gradeImport();
 
 struct ImportRow
 {
-    int line = 0;           // the row's number in the sheet (the captions are row 1)
-    QStringList texts;      // per recognised column, as the file gives it
-    db::FieldValues values; // what is stored, in the table's field order
-    QString verdict;        // why the row is skipped; "" when it is ready
+    int line = 0;          // the row's number in the sheet (the captions are row 1)
+    QList<Cell> cells;     // per recognised column, as the file gives it (what is stored follows from them)
+    db::FieldValues keys;  // a ready row's duplicate test: a stored row with these is the same
+    QString verdict;       // why the row is skipped; "" when it is ready
 
     bool ready() const { return verdict.isEmpty(); }
+    // The cell of the recognised column `column` as the preview shows it.
+    QString text(int column) const { return cells.value(column).display(); }
 };
 
 struct ImportPlan
@@ -49,9 +54,19 @@ struct ImportPlan
 // yyyy/m/d text. Invalid when it is none of these or the day does not exist.
 QDate dateOf(const Cell &cell);
 
-// The verdict of every row of `sheet`, whose first row names the columns. Throws DbError.
-ImportPlan planImport(const ImportTarget &target, const QList<SheetRow> &sheet);
-// Stores the ready rows in one transaction: all or none. Returns how many. Throws DbError.
-int storeReady(const ImportTarget &target, const ImportPlan &plan);
+// The verdict of every row of `sheet`, whose first row names the columns; the sheet's
+// rows are let go as they are decided. nullopt when `progress` cancelled. Throws DbError.
+std::optional<ImportPlan> planImport(const ImportTarget &target, QList<SheetRow> sheet, const RowProgress &progress = {});
+
+struct StoreResult
+{
+    bool cancelled = false; // by `progress`: nothing was stored
+    int stored = 0;
+    QList<int> takenMeanwhile; // lines of ready rows a stored row had by then, skipped
+};
+// Stores the ready rows in one serialisable transaction: all or none. Each is tested again
+// by the entry screen's duplicate test as it is stored, so that a row a colleague added
+// after the preview is skipped, not stored twice. Throws DbError.
+StoreResult storeReady(const ImportTarget &target, const ImportPlan &plan, const RowProgress &progress = {});
 
 } // namespace exchange

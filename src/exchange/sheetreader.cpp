@@ -1,5 +1,8 @@
 #include "exchange/sheetreader.h"
 
+#include "data/files.h"
+#include "exchange/zippackage.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -262,42 +265,44 @@ private:
     Cell m_cell;
 };
 
+// Reading stops here: the user cancelled, or the sheet has more rows than a spreadsheet can.
+struct Cancelled
+{
+};
+struct TooManyRows
+{
+};
+
 class Sheet : public ss::iface::import_sheet
 {
 public:
-    Sheet(const SharedStrings &strings, bool keep) : m_strings(strings), m_keep(keep), m_formula(*this) {}
-
-    void put(ss::row_t row, ss::col_t col, Cell cell)
+    Sheet(const SharedStrings &strings, bool keep, const RowProgress &progress) :
+        m_strings(strings), m_keep(keep), m_progress(progress), m_formula(*this)
     {
-        if (!m_keep || row < 0 || col < 0)
-            return;
-        if (size_t(row) >= m_rows.size())
-            m_rows.resize(size_t(row) + 1);
-        std::vector<Cell> &cells = m_rows[size_t(row)];
-        if (size_t(col) >= cells.size())
-            cells.resize(size_t(col) + 1);
-        cells[size_t(col)] = std::move(cell);
     }
 
-    // The rows, with numbers in date formats turned into dates.
-    QList<SheetRow> rows(const Styles &styles, const QDate &origin) const
+    void put(ss::row_t row, ss::col_t col, Cell cell) { slot(row, col).cell = std::move(cell); }
+
+    // The rows, with numbers in date formats turned into dates; the sheet is empty afterwards.
+    QList<SheetRow> takeRows(const Styles &styles, const QDate &origin)
     {
         QList<SheetRow> result;
         result.reserve(qsizetype(m_rows.size()));
-        for (size_t r = 0; r < m_rows.size(); ++r) {
+        for (std::vector<StoredCell> &stored : m_rows) {
             SheetRow row;
-            row.reserve(qsizetype(m_rows[r].size()));
-            for (size_t c = 0; c < m_rows[r].size(); ++c) {
-                Cell cell = m_rows[r][c];
-                const auto xf = m_formats.find({ss::row_t(r), ss::col_t(c)});
-                if (cell.kind == Cell::Number && xf != m_formats.end() && styles.isDateXf(xf->second)) {
+            row.reserve(qsizetype(stored.size()));
+            for (StoredCell &slot : stored) {
+                Cell cell = std::move(slot.cell);
+                if (cell.kind == Cell::Number && slot.format != NoFormat && styles.isDateXf(slot.format)) {
                     cell.kind = Cell::Date;
                     cell.date = origin.addDays(qint64(std::floor(cell.number)));
                 }
-                row << cell;
+                row << std::move(cell);
             }
-            result << row;
+            std::vector<StoredCell>().swap(stored);
+            result << std::move(row);
         }
+        m_rows.clear();
         return result;
     }
 
@@ -322,8 +327,7 @@ public:
     }
     void set_format(ss::row_t row, ss::col_t col, size_t xf_index) override
     {
-        if (m_keep)
-            m_formats[{row, col}] = xf_index;
+        slot(row, col).format = xf_index < NoFormat ? quint32(xf_index) : NoFormat;
     }
     // Formats of whole ranges are column and row styles, not what a cell holds.
     void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
@@ -332,18 +336,54 @@ public:
         if (!m_keep || src_row < 0 || size_t(src_row) >= m_rows.size() || src_col < 0
             || size_t(src_col) >= m_rows[size_t(src_row)].size())
             return;
-        const Cell cell = m_rows[size_t(src_row)][size_t(src_col)];
+        const Cell cell = m_rows[size_t(src_row)][size_t(src_col)].cell;
         for (ss::row_t r = 1; r <= range_size; ++r)
             put(src_row + r, src_col, cell);
     }
-    ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
+    ss::range_size_t get_sheet_size() const override { return {MaxRows, MaxColumns}; }
 
 private:
+    static constexpr quint32 NoFormat = 0xFFFFFFFF;
+    static constexpr int MaxRows = 1048576; // as spreadsheet programs have
+    static constexpr int MaxColumns = 16384;
+    static constexpr qint64 ProgressEvery = 1000;
+
+    struct StoredCell
+    {
+        Cell cell;
+        quint32 format = NoFormat; // the cell format (xf) given, if any
+    };
+
+    // The place of a cell, made when new; a throw-away place for a sheet not kept and for
+    // impossible addresses.
+    StoredCell &slot(ss::row_t row, ss::col_t col)
+    {
+        if (!m_keep || row < 0 || col < 0 || col >= MaxColumns) {
+            m_discarded = {};
+            return m_discarded;
+        }
+        if (row >= MaxRows)
+            throw TooManyRows();
+        if (size_t(row) >= m_rows.size()) {
+            if (m_progress && row % ProgressEvery == 0 && !m_progress(row))
+                throw Cancelled();
+            m_rows.resize(size_t(row) + 1);
+            // Rows are as wide as the one before, mostly: no room to spare in each.
+            if (row > 0)
+                m_rows[size_t(row)].reserve(m_rows[size_t(row) - 1].size());
+        }
+        std::vector<StoredCell> &cells = m_rows[size_t(row)];
+        if (size_t(col) >= cells.size())
+            cells.resize(size_t(col) + 1);
+        return cells[size_t(col)];
+    }
+
     const SharedStrings &m_strings;
     bool m_keep;
+    RowProgress m_progress;
     FormulaResult m_formula;
-    std::vector<std::vector<Cell>> m_rows;
-    std::map<std::pair<ss::row_t, ss::col_t>, size_t> m_formats;
+    std::vector<std::vector<StoredCell>> m_rows;
+    StoredCell m_discarded;
 };
 
 void FormulaResult::commit()
@@ -416,7 +456,7 @@ private:
 class Factory : public ss::iface::import_factory
 {
 public:
-    explicit Factory(bool xlsx) : m_strings(xlsx) {}
+    Factory(bool xlsx, const RowProgress &progress) : m_strings(xlsx), m_progress(progress) {}
 
     ss::iface::import_global_settings *get_global_settings() override { return &settings; }
     ss::iface::import_shared_strings *get_shared_strings() override { return &m_strings; }
@@ -428,7 +468,7 @@ public:
 
     ss::iface::import_sheet *append_sheet(ss::sheet_t sheet_index, std::string_view name) override
     {
-        m_sheets.push_back(std::make_unique<Sheet>(m_strings, sheet_index == 0 && m_sheets.empty()));
+        m_sheets.push_back(std::make_unique<Sheet>(m_strings, sheet_index == 0 && m_sheets.empty(), m_progress));
         m_names.emplace_back(name);
         return m_sheets.back().get();
     }
@@ -449,9 +489,9 @@ public:
 
     Sheet *first() { return m_sheets.empty() ? nullptr : m_sheets.front().get(); }
 
-    QList<SheetRow> firstSheet() const
+    QList<SheetRow> takeFirstSheet()
     {
-        return m_sheets.empty() ? QList<SheetRow>() : m_sheets.front()->rows(styles, settings.origin);
+        return m_sheets.empty() ? QList<SheetRow>() : m_sheets.front()->takeRows(styles, settings.origin);
     }
 
     Settings settings;
@@ -459,6 +499,7 @@ public:
 
 private:
     SharedStrings m_strings;
+    RowProgress m_progress;
     A1References m_references;
     std::vector<std::unique_ptr<Sheet>> m_sheets;
     std::vector<std::string> m_names;
@@ -567,31 +608,86 @@ private:
     orcus::zip_archive m_zip;
 };
 
+// The number of the line `offset` lies on, counted from 1.
+qsizetype lineAt(const QByteArray &bytes, qsizetype offset)
+{
+    return QByteArrayView(bytes).first(offset).count('\n') + 1;
+}
+
+// Where `bytes` stops being valid UTF-8 (-1 when it never does).
+qsizetype firstInvalidUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Decoded line by line (no UTF-8 sequence holds a line feed), so that the line with the
+    // first fault is known.
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', from);
+        end = end < 0 ? bytes.size() : end + 1;
+        (void)QString(utf8.decode(QByteArrayView(bytes).sliced(from, end - from)));
+        if (utf8.hasError())
+            return from;
+        from = end;
+    }
+    return -1;
+}
+
+QString undecodable(qsizetype line)
+{
+    return QStringLiteral("第 %1 行有无法识别的字符：文件既不是 UTF-8 也不是 GB18030 编码的文本。"
+                          "请在表格程序中把它另存为“CSV UTF-8”文件后再导入。")
+        .arg(line);
+}
+
 // A CSV file as UTF-8 without its byte-order mark, lines ending in LF (the CSV parser takes
 // the CR of a CRLF for part of the last field). A file that is not UTF-8 is read as GB18030,
-// the encoding Chinese spreadsheet programs save CSV files in.
-QByteArray csvText(QByteArray bytes)
+// the encoding Chinese spreadsheet programs save CSV files in; one that is neither is
+// refused, naming the first line that is not, rather than stored with replacement characters.
+std::optional<QByteArray> csvText(QByteArray bytes, QString *error)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    if (marked)
         bytes.remove(0, 3);
-    } else {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8.decode(bytes);
-        QStringDecoder gb("GB18030");
-        if (utf8.hasError() && gb.isValid()) {
-            const QString decoded = gb.decode(bytes);
-            if (!gb.hasError())
-                bytes = decoded.toUtf8();
-        }
+    const qsizetype invalid = firstInvalidUtf8(bytes);
+    if (invalid < 0) {
+        bytes.replace("\r\n", "\n");
+        return bytes;
     }
-    bytes.replace("\r\n", "\n");
-    return bytes;
+    QStringDecoder gb("GB18030");
+    if (marked || !gb.isValid()) {
+        *error = undecodable(lineAt(bytes, invalid));
+        return std::nullopt;
+    }
+    // The decoder puts a replacement character where the bytes are not GB18030 either.
+    QString text = gb.decode(bytes);
+    const qsizetype replaced = text.indexOf(QChar::ReplacementCharacter);
+    if (gb.hasError() || replaced >= 0) {
+        *error = undecodable(replaced >= 0 ? QStringView(text).first(replaced).count(QLatin1Char('\n')) + 1
+                                           : lineAt(bytes, invalid));
+        return std::nullopt;
+    }
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text.toUtf8();
+}
+
+// "The file cannot be understood", with what was found when there is something to say.
+QString unrecognised(const QString &detail)
+{
+    const QString said = detail.trimmed();
+    return QStringLiteral("文件内容无法识别，可能已损坏或不是所选的格式") + (said.isEmpty() ? QString() : QStringLiteral("（%1）").arg(said))
+           + QStringLiteral("。");
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + (1 << 20) - 1) >> 20);
 }
 
 } // namespace
 
-std::optional<QList<SheetRow>> readSheet(const QString &path, QString *error)
+std::optional<QList<SheetRow>> readSheet(const QString &path, QString *error, const RowProgress &progress)
 {
+    error->clear();
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("ods") && suffix != QLatin1String("csv")) {
         *error = QStringLiteral("只能读取 .xlsx、.ods 或 .csv 文件。");
@@ -599,29 +695,58 @@ std::optional<QList<SheetRow>> readSheet(const QString &path, QString *error)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法打开文件：") + file.errorString();
+        *error = QStringLiteral("无法打开文件：") + files::failureOf(file);
+        return std::nullopt;
+    }
+    if (file.size() > MaxInflatedBytes) {
+        *error = QStringLiteral("文件有 %1 MB，可以导入的表格文件最多 %2 MB。")
+                     .arg(megabytes(file.size()), megabytes(MaxInflatedBytes));
         return std::nullopt;
     }
     QByteArray bytes = file.readAll();
-    file.close();
-
-    Factory factory(suffix == QLatin1String("xlsx"));
-    try {
-        if (suffix == QLatin1String("csv")) {
-            bytes = csvText(bytes);
-            orcus::orcus_csv(&factory).read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
-        } else if (suffix == QLatin1String("xlsx")) {
-            orcus::orcus_xlsx(&factory).read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
-            if (Sheet *sheet = factory.first())
-                InlineStrings(bytes).addTo(*sheet);
-        } else {
-            orcus::orcus_ods(&factory).read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
-        }
-    } catch (const std::exception &e) {
-        *error = QStringLiteral("文件内容无法识别，可能已损坏或不是所选的格式（%1）。").arg(QString::fromUtf8(e.what()));
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("无法读取文件：") + files::failureOf(file);
         return std::nullopt;
     }
-    return factory.firstSheet();
+    file.close();
+
+    Factory factory(suffix == QLatin1String("xlsx"), progress);
+    try {
+        if (suffix == QLatin1String("csv")) {
+            std::optional<QByteArray> text = csvText(std::move(bytes), error);
+            if (!text)
+                return std::nullopt;
+            bytes = std::move(*text);
+            orcus::orcus_csv(&factory).read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
+        } else {
+            std::optional<QByteArray> package = checkedPackage(bytes, error);
+            if (!package) {
+                *error = *error + QStringLiteral("。");
+                return std::nullopt;
+            }
+            bytes = std::move(*package);
+            if (suffix == QLatin1String("xlsx")) {
+                orcus::orcus_xlsx(&factory).read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
+                if (Sheet *sheet = factory.first())
+                    InlineStrings(bytes).addTo(*sheet);
+            } else {
+                orcus::orcus_ods(&factory).read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
+            }
+        }
+    } catch (const Cancelled &) {
+        return std::nullopt;
+    } catch (const TooManyRows &) {
+        *error = QStringLiteral("表格超过了 1048576 行，请分成几个文件导入。");
+        return std::nullopt;
+    } catch (const std::bad_alloc &) {
+        *error = QStringLiteral("内存不足，无法读取这个文件。");
+        return std::nullopt;
+    } catch (const std::exception &e) {
+        *error = unrecognised(QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+    bytes = QByteArray(); // the file's text is not needed any more
+    return factory.takeFirstSheet();
 }
 
 } // namespace exchange

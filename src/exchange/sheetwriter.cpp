@@ -1,10 +1,13 @@
 #include "exchange/sheetwriter.h"
 
+#include "data/files.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -40,7 +43,7 @@ public:
             return false;
         }
         if (!m_temp.open()) {
-            *reason = m_temp.errorString();
+            *reason = files::failureOf(m_temp);
             return false;
         }
         m_temp.close();
@@ -206,8 +209,10 @@ public:
 
     bool open(QString *reason)
     {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            *reason = m_file.errorString();
+        // Unbuffered: the rows are gathered here, and a write the disk takes only in part
+        // is seen where it happens.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            *reason = files::failureOf(m_file);
             return false;
         }
         m_buffer = QByteArrayLiteral("\xEF\xBB\xBF");
@@ -227,7 +232,7 @@ public:
             return false;
         m_file.close();
         if (m_file.error() != QFileDevice::NoError) {
-            *reason = m_file.errorString();
+            *reason = files::failureOf(m_file);
             return false;
         }
         return true;
@@ -236,10 +241,8 @@ public:
 private:
     bool flush(QString *reason)
     {
-        if (m_file.write(m_buffer) != m_buffer.size()) {
-            *reason = m_file.errorString();
+        if (!files::writeAll(m_file, m_buffer, reason))
             return false;
-        }
         m_buffer.clear();
         return true;
     }
@@ -250,11 +253,22 @@ private:
 
 } // namespace
 
+QString csvCell(const QString &text)
+{
+    // A plain number ("-3.25") is no formula: a spreadsheet shows it as the number it is.
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?\d+(\.\d+)?$)"));
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (text.isEmpty() || !formulaStarts.contains(text.front()) || number.match(text).hasMatch())
+        return text;
+    return QLatin1Char('\'') + text;
+}
+
 QString csvLine(const QStringList &cells)
 {
     QStringList fields;
     fields.reserve(cells.size());
-    for (const QString &cell : cells) {
+    for (const QString &text : cells) {
+        const QString cell = csvCell(text);
         const bool quoted = cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"'))
                             || cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'))
                             || (!cell.isEmpty() && (cell.front().isSpace() || cell.back().isSpace()));

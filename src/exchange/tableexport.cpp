@@ -8,6 +8,7 @@
 #include "exchange/filechooser.h"
 #include "reports/reportdefinition.h"
 #include "reports/rowset.h"
+#include "ui/progresswindow.h"
 #include "ui/prompt.h"
 #include "ui/recordgrid.h"
 #include "ui/screen.h"
@@ -15,7 +16,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QProgressDialog>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -53,20 +53,8 @@ WriteResult withProgress(QWidget *parent, const QString &title, qint64 rowCount,
     if (rowCount <= ProgressFromRows)
         return work({});
     const QString label = QStringLiteral("正在导出第 %1 行，共 %2 行");
-    QProgressDialog progress(label.arg(0).arg(rowCount), QStringLiteral("取消"), 0, int(rowCount), parent);
-    progress.setObjectName(QStringLiteral("exportProgress"));
-    progress.setWindowTitle(title);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    const WriteResult result = work([&](qint64 rows) {
-        progress.setLabelText(label.arg(rows).arg(rowCount));
-        progress.setValue(int(std::min(rows, rowCount))); // keeps the window responsive while it works
-        return !progress.wasCanceled();
-    });
-    progress.close();
-    return result;
+    ui::ProgressWindow progress(parent, title, rowCount, 0, QStringLiteral("exportProgress"));
+    return work([&](qint64 rows) { return progress.advance(label.arg(rows).arg(rowCount), rows); });
 }
 
 // The user's export to a chosen file; `write` does the writing. Returns the outcome, having

@@ -1,12 +1,16 @@
 #include "legacy/oldimport.h"
 
+#include "data/accounts.h"
 #include "data/dialect.h"
+#include "data/entry.h"
 #include "data/password.h"
 #include "data/schema.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace legacy {
 
@@ -33,7 +37,11 @@ DuplicateKey duplicateKeyOf(const QString &table)
     return keys.value(table);
 }
 
+// Rows appended between two progress reports.
+constexpr qint64 ProgressEvery = 256;
+
 const QString PasswordField = QStringLiteral("密码");
+const QString RoleField = QStringLiteral("身份");
 const QChar KeySeparator(0x1f);
 
 QDate dateInText(const QString &text)
@@ -65,18 +73,65 @@ QSet<QString> storedKeys(const QString &table, const QStringList &fields)
     return keys;
 }
 
-QString keyText(const db::FieldValues &values, const DuplicateKey &key)
+// A field's value in a row as text ("" when the row lacks the field).
+QString textOf(const db::FieldValues &values, const QString &field)
+{
+    for (const auto &[name, value] : values) {
+        if (name == field)
+            return dialect::displayText(value);
+    }
+    return {};
+}
+
+// The values the entry screen's duplicate test compares: the key fields, trimmed where it trims.
+db::FieldValues keysOf(const db::FieldValues &values, const DuplicateKey &key)
+{
+    db::FieldValues keys;
+    for (const QString &field : key.fields) {
+        const QString text = textOf(values, field);
+        keys.append({field, key.trimmed ? text.trimmed() : text});
+    }
+    return keys;
+}
+
+QString keyText(const db::FieldValues &keys)
 {
     QStringList parts;
-    for (const QString &field : key.fields) {
-        QString text; // a column the file lacks is empty in every row
-        for (const auto &[name, value] : values) {
-            if (name == field)
-                text = dialect::displayText(value);
-        }
-        parts << (key.trimmed ? text.trimmed() : text);
-    }
+    for (const auto &[field, value] : keys)
+        parts << value.toString();
     return parts.join(KeySeparator);
+}
+
+// What the table's entry screens fill in: their required boxes and their date pickers. A
+// grade row comes from the grade or the violation screen and has what both require.
+QStringList requiredOf(const QString &table)
+{
+    static const QHash<QString, QStringList> required = {
+        {schema::Users, {"用户名", "密码", "身份"}},
+        {schema::Classes, {"年级", "专业", "人数", "辅导员"}},
+        {schema::Archive, schema::fieldsOf(schema::Archive).mid(0, 13)}, // all but 备注
+        {schema::Courses, schema::fieldsOf(schema::Courses)},
+        {schema::Grades, {"学号", "姓名", "年级", "专业", "学期", "考试时间", "考试科目", "考试地点"}},
+        {schema::Fees, schema::fieldsOf(schema::Fees)},
+    };
+    return required.value(table);
+}
+
+// Why an entry screen would refuse the row ("" when none would).
+QString refusalOf(const QString &table, const db::FieldValues &values)
+{
+    QStringList empty;
+    for (const QString &field : requiredOf(table)) {
+        if (textOf(values, field).trimmed().isEmpty())
+            empty << field;
+    }
+    if (!empty.isEmpty())
+        return QStringLiteral("缺少必填内容：") + empty.join(QStringLiteral("、"));
+    const QString role = textOf(values, RoleField);
+    if (table == schema::Users && !accounts::Roles.contains(role))
+        return QStringLiteral("身份“%1”不是本程序的身份（%2）")
+            .arg(role.left(20), accounts::Roles.join(QStringLiteral("、")));
+    return {};
 }
 
 TablePlan planTable(const QString &table, const OldTable &old)
@@ -101,31 +156,50 @@ TablePlan planTable(const QString &table, const OldTable &old)
     }
 
     const DuplicateKey key = duplicateKeyOf(table);
+    const QString keyNames = key.fields.join(QStringLiteral("、"));
     QSet<QString> taken = storedKeys(table, key.fields);
     QHash<QString, int> rowOfKey; // keys that came from the file -> their row
     for (int r = 0; r < old.rows.size(); ++r) {
         const QVariantList &values = old.rows.at(r);
-        db::FieldValues row;
-        for (const auto &[column, field] : mapped) {
-            QVariant value = storedValue(field, values.value(column));
-            if (table == schema::Users && field == PasswordField)
-                value = password::hash(dialect::displayText(value).trimmed());
-            row.append({field, value});
+        PlannedRow row{r + 1, {}, {}};
+        for (const auto &[column, field] : mapped)
+            row.values.append({field, storedValue(field, values.value(column))});
+        const QString refusal = refusalOf(table, row.values);
+        if (!refusal.isEmpty()) {
+            plan.skipped.append({row.row, refusal});
+            continue;
         }
-        const QString rowKey = keyText(row, key);
+        row.keys = keysOf(row.values, key);
+        const QString rowKey = keyText(row.keys);
         if (rowOfKey.contains(rowKey)) {
-            plan.skipped.append({r + 1, QStringLiteral("与第 %1 行重复（%2相同）")
-                                            .arg(rowOfKey.value(rowKey))
-                                            .arg(key.fields.join(QStringLiteral("、")))});
+            plan.skipped.append({row.row, QStringLiteral("与第 %1 行重复（%2相同）").arg(rowOfKey.value(rowKey)).arg(keyNames)});
         } else if (taken.contains(rowKey)) {
-            plan.skipped.append({r + 1, QStringLiteral("数据库中已有此记录（%1相同）")
-                                            .arg(key.fields.join(QStringLiteral("、")))});
+            plan.skipped.append({row.row, QStringLiteral("数据库中已有此记录（%1相同）").arg(keyNames)});
         } else {
-            rowOfKey.insert(rowKey, r + 1);
+            rowOfKey.insert(rowKey, row.row);
             plan.rows.append(row);
         }
     }
     return plan;
+}
+
+// The accounts' passwords hashed (trimmed, as the login compares them); false when cancelled.
+bool hashPasswords(ImportPlan &plan, const StoreProgress &progress)
+{
+    for (TablePlan &table : plan.tables) {
+        if (table.table != schema::Users)
+            continue;
+        const qint64 total = table.rows.size();
+        for (qint64 i = 0; i < total; ++i) {
+            if (progress && !progress(StoreStage::Hashing, i, total))
+                return false;
+            for (auto &[field, value] : table.rows[i].values) {
+                if (field == PasswordField)
+                    value = password::hash(dialect::displayText(value).trimmed());
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -191,14 +265,38 @@ std::optional<ImportPlan> planImport(const OldSource &source, QString *error)
     return plan;
 }
 
-void storePlan(const ImportPlan &plan)
+bool storePlan(ImportPlan &plan, const StoreProgress &progress)
 {
-    db::Transaction transaction;
-    for (const TablePlan &table : plan.tables) {
-        for (const db::FieldValues &row : table.rows)
-            db::insertRow(table.table, row);
-    }
-    transaction.commit();
+    // The slow part first, outside the transaction: nothing is locked while it runs.
+    ImportPlan hashed = plan;
+    if (!hashPasswords(hashed, progress))
+        return false;
+    const qint64 total = hashed.readyCount();
+    ImportPlan stored;
+    const bool done = entry::serializable([&] {
+        stored = hashed;
+        qint64 appended = 0;
+        for (TablePlan &table : stored.tables) {
+            const QString keyNames = duplicateKeyOf(table.table).fields.join(QStringLiteral("、"));
+            QList<PlannedRow> rows;
+            for (const PlannedRow &row : std::as_const(table.rows)) {
+                if (progress && appended % ProgressEvery == 0 && !progress(StoreStage::Appending, appended, total))
+                    return false;
+                ++appended;
+                if (entry::appendIfNew(table.table, row.keys, row.values))
+                    rows.append(row);
+                else
+                    table.skipped.append({row.row, QStringLiteral("数据库中已有此记录（%1相同），是在预览之后添加的").arg(keyNames)});
+            }
+            table.rows = rows;
+            std::sort(table.skipped.begin(), table.skipped.end(),
+                      [](const SkippedRow &a, const SkippedRow &b) { return a.row < b.row; });
+        }
+        return true;
+    });
+    if (done)
+        plan = stored;
+    return done;
 }
 
 } // namespace legacy

@@ -7,11 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The six tables of the office's previous database appended to ours: texts as they were,
-// dates as ISO dates, passwords hashed, and the rows an entry screen would refuse as
-// duplicates skipped. Every row gets its verdict before anything is written.
+// dates as ISO dates, passwords hashed, and the rows an entry screen would refuse skipped
+// (a required field empty, a role the program does not know, a duplicate). Every row gets
+// its verdict before anything is written; the passwords are hashed only when the rows are
+// stored.
 namespace legacy {
 
 struct SkippedRow
@@ -20,13 +23,20 @@ struct SkippedRow
     QString reason;
 };
 
+struct PlannedRow
+{
+    int row = 0;            // 1 for the table's first row
+    db::FieldValues values; // what is appended, in our field order (a password still in clear)
+    db::FieldValues keys;   // the entry screen's duplicate test
+};
+
 struct TablePlan
 {
     QString table;                // ours, named as in the old file
     bool found = false;           // the old file has the table
     QStringList ignored;          // old columns that are no field of ours
     int read = 0;
-    QList<db::FieldValues> rows;  // what is appended, in our field order
+    QList<PlannedRow> rows;
     QList<SkippedRow> skipped;
 };
 
@@ -40,8 +50,17 @@ struct ImportPlan
 // written. nullopt with `error` set when the file cannot be read or holds none of our
 // tables. Throws DbError when the open database cannot be read.
 std::optional<ImportPlan> planImport(const OldSource &source, QString *error);
-// Appends the planned rows in one transaction: all or none. Throws DbError.
-void storePlan(const ImportPlan &plan);
+// What storing is doing: hashing the accounts' passwords, then appending the rows.
+enum class StoreStage { Hashing, Appending };
+// Told the stage and how far it has come; false cancels.
+using StoreProgress = std::function<bool(StoreStage stage, qint64 done, qint64 total)>;
+
+// Hashes the accounts' passwords, then appends the planned rows in one serialisable
+// transaction: all or none. Each row is tested again by its entry screen's duplicate test
+// as it is appended: a row added meanwhile (from another PC) moves to the table's skipped
+// rows. False, with the plan and the database as they were, when `progress` cancelled.
+// Throws DbError.
+bool storePlan(ImportPlan &plan, const StoreProgress &progress = {});
 
 // A value of the old file as we store it in `field`.
 QVariant storedValue(const QString &field, const QVariant &old);

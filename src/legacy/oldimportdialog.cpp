@@ -3,7 +3,9 @@
 #include "data/dberror.h"
 #include "data/schema.h"
 #include "exchange/filechooser.h"
+#include "exchange/tableexport.h"
 #include "legacy/jetfile.h"
+#include "ui/progresswindow.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
@@ -123,10 +125,23 @@ OldImportReport::OldImportReport(const QString &fileName, ImportPlan plan, QWidg
 
 void OldImportReport::importRows()
 {
+    bool stored = false;
     try {
-        storePlan(m_plan);
+        // Hashing a password takes a good part of a second: the window says how far it is.
+        ui::ProgressWindow progress(this, Title, 0, 0, QStringLiteral("importProgress"));
+        stored = storePlan(m_plan, [&](StoreStage stage, qint64 done, qint64 total) {
+            // Every account shows how far hashing is; appending only when there are many rows.
+            progress.restart(total, stage == StoreStage::Hashing ? 0 : exchange::ProgressFromRows);
+            const QString label = stage == StoreStage::Hashing ? QStringLiteral("正在加密第 %1 个帐户的密码，共 %2 个")
+                                                                : QStringLiteral("正在导入第 %1 行，共 %2 行");
+            return progress.advance(label.arg(done + 1).arg(total), done);
+        });
     } catch (const DbError &error) {
         ui::reportDbError(error);
+        return;
+    }
+    if (!stored) {
+        ui::tell(QStringLiteral("已取消导入，数据库没有改动。"), Title);
         return;
     }
     m_stored = true;
@@ -163,7 +178,7 @@ void importOldFile()
     if (report.exec() != QDialog::Accepted || !report.stored())
         return;
     QStringList lines;
-    for (const TablePlan &t : plan->tables) {
+    for (const TablePlan &t : report.plan().tables) {
         if (t.found)
             lines << QStringLiteral("%1：读取 %2 行，导入 %3 行，跳过 %4 行。")
                          .arg(t.table)

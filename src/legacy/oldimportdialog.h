@@ -17,6 +17,8 @@ class OldImportReport : public QDialog
 public:
     OldImportReport(const QString &fileName, ImportPlan plan, QWidget *parent = nullptr);
     bool stored() const { return m_stored; }
+    // What was stored and skipped, once stored.
+    const ImportPlan &plan() const { return m_plan; }
 
 private:
     void importRows();

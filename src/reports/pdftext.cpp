@@ -1,5 +1,6 @@
 #include "reports/pdftext.h"
 
+#include "data/files.h"
 #include "equivalentideographs.h"
 
 #include <QFile>
@@ -316,7 +317,7 @@ public:
     void write(unsigned char const *data, size_t length) override
     {
         if (m_file.write(reinterpret_cast<const char *>(data), qint64(length)) != qint64(length))
-            throw std::runtime_error(m_file.errorString().toStdString());
+            throw std::runtime_error(files::failureOf(m_file).toStdString());
     }
     void finish() override {}
 
@@ -381,10 +382,10 @@ bool repairTextLayer(const QString &inPath, const QString &outPath, QString *err
     // Read whole: libqpdf reading a file seeks by system call for every object it parses.
     QFile input(inPath);
     if (!input.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("无法读取PDF文件（%1）").arg(input.errorString()));
+        return fail(QStringLiteral("无法读取PDF文件（%1）").arg(files::failureOf(input)));
     const QByteArray bytes = input.readAll();
     if (input.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("无法读取PDF文件（%1）").arg(input.errorString()));
+        return fail(QStringLiteral("无法读取PDF文件（%1）").arg(files::failureOf(input)));
     input.close();
 
     QPDF pdf;
@@ -404,12 +405,13 @@ bool repairTextLayer(const QString &inPath, const QString &outPath, QString *err
         }
         throwFirstWarning(pdf);
     } catch (const std::exception &e) {
-        return fail(QStringLiteral("无法读取PDF文件（%1）").arg(QString::fromStdString(e.what())));
+        const QString said = QString::fromStdString(e.what()).trimmed();
+        return fail(said.isEmpty() ? QStringLiteral("无法读取PDF文件。") : QStringLiteral("无法读取PDF文件（%1）").arg(said));
     }
 
     QSaveFile file(outPath);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+        return fail(files::failureOf(file));
     try {
         SaveFilePipeline pipeline(file);
         QPDFWriter writer(pdf);
@@ -426,7 +428,7 @@ bool repairTextLayer(const QString &inPath, const QString &outPath, QString *err
         return fail(QString::fromStdString(e.what()));
     }
     if (!file.commit())
-        return fail(file.errorString());
+        return fail(files::failureOf(file));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "exchange/tableexport.h"
 #include "reports/pageview.h"
+#include "ui/progresswindow.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -169,18 +169,8 @@ bool ReportPreview::withProgress(const QString &label, int pageCount,
 {
     if (pageCount <= ProgressFromPages)
         return work({});
-    QProgressDialog progress(label.arg(1).arg(pageCount), QStringLiteral("取消"), 0, pageCount, this);
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    const bool done = work([&](int page, int count) {
-        progress.setLabelText(label.arg(page + 1).arg(count));
-        progress.setValue(page); // keeps the window responsive while it works
-        return !progress.wasCanceled();
-    });
-    progress.setValue(pageCount);
-    return done;
+    ui::ProgressWindow progress(this, windowTitle(), pageCount);
+    return work([&](int page, int count) { return progress.advance(label.arg(page + 1).arg(count), page); });
 }
 
 bool ReportPreview::savePdf(const QString &path)

@@ -57,6 +57,8 @@ private slots:
     void scoresKeepWhatWasTyped();
     void passwordsAreStoredAsHashes();
     void weakOrClearPasswordsAskForANewHash();
+    void hashesBeyondOurCostNeverMatch_data();
+    void hashesBeyondOurCostNeverMatch();
 };
 
 void TestDatabase::schemaHasTheSixTablesInOrder()
@@ -512,6 +514,55 @@ void TestDatabase::weakOrClearPasswordsAskForANewHash()
     QVERIFY(accounts::setPassword(id, "new"));
     QVERIFY(!accounts::setPassword(id + 1, "new"));
     QCOMPARE(fixture.count(schema::Users), 1);
+}
+
+namespace {
+
+// The hash of "secret" made with these costs (memory in KiB).
+QString hashWith(quint64 passes, quint64 memoryKiB)
+{
+    char out[crypto_pwhash_STRBYTES];
+    if (sodium_init() < 0 || crypto_pwhash_str(out, "secret", 6, passes, size_t(memoryKiB * 1024)) != 0)
+        return {};
+    return QString::fromLatin1(out);
+}
+
+} // namespace
+
+void TestDatabase::hashesBeyondOurCostNeverMatch_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("problem"); // "" for a hash that is verified
+    const QString ours = password::hash("secret");
+    const quint64 memory = crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024;
+    QTest::newRow("ours") << ours << "";
+    QTest::newRow("weaker, from an older build") << hashWith(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN / 1024)
+                                                 << "";
+    QTest::newRow("four times our work") << hashWith(2 * crypto_pwhash_OPSLIMIT_INTERACTIVE, 2 * memory) << "";
+    QTest::newRow("more passes than that") << hashWith(4 * crypto_pwhash_OPSLIMIT_INTERACTIVE + 1, memory)
+                                           << "密码散列的计算量（m=65536，t=9）超出本程序使用的范围";
+    QTest::newRow("more memory than that") << hashWith(1, 4 * memory + 1024)
+                                           << "密码散列的计算量（m=263168，t=1）超出本程序使用的范围";
+    // Verifying it would take 2 GiB and minutes.
+    QString crafted = ours;
+    crafted.replace("m=65536,t=2,", "m=2097152,t=50,");
+    QTest::newRow("2 GiB, 50 passes") << crafted << "密码散列的计算量（m=2097152，t=50）超出本程序使用的范围";
+    QString lanes = ours;
+    lanes.replace("p=1$", "p=4$");
+    QTest::newRow("four lanes") << lanes << "密码散列的格式不对";
+    QTest::newRow("cut short") << ours.chopped(10) << "密码散列的格式不对";
+    QTest::newRow("empty") << "" << "密码为空";
+    QTest::newRow("clear text") << "secret" << "密码没有加密保存";
+}
+
+void TestDatabase::hashesBeyondOurCostNeverMatch()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, problem);
+    QVERIFY(!stored.isNull());
+    QCOMPARE(password::hashProblem(stored), problem);
+    if (password::isHash(stored))
+        QCOMPARE(password::matches(stored, "secret"), problem.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -14,15 +14,18 @@
 #include "legacy/oldimportdialog.h"
 #include "support/fakechooser.h"
 #include "support/fakeprompter.h"
+#include "support/filesizelimit.h"
 #include "support/login.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -30,9 +33,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
+#include <cstring>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace legacy;
@@ -131,7 +133,10 @@ private slots:
     void restoreBringsBackTheDataAndTheLogin();
     void restoreRefusesWhatIsNotOurs_data();
     void restoreRefusesWhatIsNotOurs();
+    void restoreTakesOnlyExactlyOurFiles_data();
+    void restoreTakesOnlyExactlyOurFiles();
     void restoreWaitsForOtherPrograms();
+    void restoreOnAFullDiskSaysSo();
     void dailyCopyOnceADayKeepsFourteen();
     void dailyCopyAtTheFirstAdministratorLogin();
     void dailyCopyFailureIsToldOnceAndNeverBlocks();
@@ -142,6 +147,8 @@ private slots:
     void damagedJetFilesCostAMessage_data();
     void damagedJetFilesCostAMessage();
     void oldTablesMapOntoOurs();
+    void rowAddedAfterThePreviewIsSkipped();
+    void passwordsAreHashedAfterTheClerkConfirms();
     void importIsAllOrNothing();
     void importThroughTheMenu();
 };
@@ -206,15 +213,8 @@ void TestLegacy::backupNeverOverTheOpenFile()
     earlier.close();
     prompter.clear();
     {
-        // No file of this process may grow past 64 KiB: writes fail as on a full disk.
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = 64 * 1024;
-        ::setrlimit(RLIMIT_FSIZE, &small);
+        const FileSizeLimit full(64 * 1024);
         runCommand("Mun_BackUp");
-        ::setrlimit(RLIMIT_FSIZE, &old);
     }
     QCOMPARE(prompter.shown().size(), 1);
     QVERIFY2(prompter.last().text.startsWith("备份没有完成："), qPrintable(prompter.last().text));
@@ -352,6 +352,120 @@ void TestLegacy::restoreRefusesWhatIsNotOurs()
     db::open(fixture.path());
     QVERIFY(!QDir(dir.filePath("备份")).exists() || QDir(dir.filePath("备份")).isEmpty());
     QCOMPARE(dir.entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestLegacy::restoreTakesOnlyExactlyOurFiles_data()
+{
+    QTest::addColumn<QStringList>("sql"); // run on a new file of ours holding an administrator
+    QTest::addColumn<QString>("reason");  // "" when the file may be restored
+
+    const QString different = "的结构与本程序的数据库不同：";
+    QTest::newRow("exactly ours") << QStringList() << "";
+    QTest::newRow("our mark, foreign tables")
+        << QStringList{"DROP TABLE 用户资料", "CREATE TABLE 用户资料 (name, pw, role)",
+                       "INSERT INTO 用户资料 VALUES ('a', 'b', '管理员')"}
+        << different + "表 用户资料 缺少列 id、用户名、密码、身份；表 用户资料 多出列 name、pw、role；缺少索引 用户资料_用户名（表 用户资料）。";
+    QTest::newRow("a column missing") << QStringList{"ALTER TABLE 学生档案 DROP COLUMN 备注"}
+                                      << different + "表 学生档案 缺少列 备注。";
+    QTest::newRow("a column more") << QStringList{"ALTER TABLE 班级表 ADD COLUMN 班长 TEXT"}
+                                   << different + "表 班级表 多出列 班长。";
+    QTest::newRow("a column of another kind")
+        << QStringList{"DROP TABLE 交费表",
+                       "CREATE TABLE 交费表 (id INTEGER PRIMARY KEY, 年级 TEXT, 学号 TEXT, 姓名 TEXT, 专业 TEXT, 学期 TEXT, "
+                       "日期 TEXT, 本学期应交费用 TEXT, 实际交费 TEXT, 本次欠费 TEXT CHECK (本次欠费 > 0))",
+                       "CREATE INDEX 交费表_年级 ON 交费表 (年级)"}
+        << different + "表 交费表 的定义与本程序的不同。";
+    QTest::newRow("a trigger that adds an administrator")
+        << QStringList{"CREATE TRIGGER 后门 AFTER INSERT ON 班级表 BEGIN INSERT INTO 用户资料 (用户名, 密码, 身份) "
+                       "VALUES ('mallory', 'x', '管理员'); END"}
+        << different + "多余的触发器 后门（表 班级表）。";
+    QTest::newRow("a view, a table, an index")
+        << QStringList{"CREATE VIEW 名单 AS SELECT 学号 FROM 学生档案", "CREATE TABLE 其他 (x)",
+                       "CREATE INDEX 成绩表_姓名 ON 成绩表 (姓名)"}
+        << different + "多余的视图 名单；多余的表 其他；多余的索引 成绩表_姓名（表 成绩表）。";
+    QTest::newRow("an index missing") << QStringList{"DROP INDEX 班级表_年级"}
+                                      << different + "缺少索引 班级表_年级（表 班级表）。";
+    QTest::newRow("an empty password")
+        << QStringList{"INSERT INTO 用户资料 (用户名, 密码, 身份) VALUES ('guest', '', '用户')"}
+        << "中有密码不是由本程序加密保存的，恢复后可能被他人冒用：帐户“guest”的密码为空。";
+    QTest::newRow("a password in clear")
+        << QStringList{"INSERT INTO 用户资料 (用户名, 密码, 身份) VALUES ('boss', 'secret', '管理员')"}
+        << "中有密码不是由本程序加密保存的，恢复后可能被他人冒用：帐户“boss”的密码没有加密保存。";
+    // Each login would take 2 GiB and minutes.
+    QTest::newRow("a hash of crafted cost")
+        << QStringList{"INSERT INTO 用户资料 (用户名, 密码, 身份) VALUES ('slow', '$argon2id$v=19$m=2097152,t=50,p=1$"
+                       "c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g', '用户')"}
+        << "帐户“slow”的密码散列的计算量（m=2097152，t=50）超出本程序使用的范围。";
+}
+
+void TestLegacy::restoreTakesOnlyExactlyOurFiles()
+{
+    QFETCH(QStringList, sql);
+    QFETCH(QString, reason);
+    TestDb fixture;
+    FakePrompter prompter;
+    FakeChooser chooser;
+    fixture.addAccount("admin", "secret", "管理员");
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("来源.db");
+    {
+        db::OtherFile file(path);
+        schema::migrate(file.database());
+        db::insertRow(schema::Users, {{"用户名", "admin"}, {"密码", password::hash("other")}, {"身份", "管理员"}},
+                      file.database());
+        db::insertRow(schema::Classes, {{"年级", "2009"}, {"专业", "英语"}}, file.database());
+        for (const QString &statement : sql)
+            db::execute(Statement(statement), file.database());
+    }
+    const QByteArray source = digest(path);
+
+    chooser.answer = path;
+    prompter.script({ui::Answer::Yes});
+    const bool restored = app::restoreDatabase();
+    QCOMPARE(digest(path), source);
+    if (reason.isEmpty()) {
+        QVERIFY(restored);
+        QCOMPARE(classes(fixture), QStringList{"2009|英语"});
+        return;
+    }
+    QVERIFY(!restored);
+    QCOMPARE(prompter.shown().size(), 1);
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+    QVERIFY2(prompter.last().text.startsWith(QDir::toNativeSeparators(path))
+                 && prompter.last().text.endsWith(reason + "\n数据没有恢复。"),
+             qPrintable(prompter.last().text));
+    QCOMPARE(classes(fixture), QStringList{"2004|计算机"});
+    QCOMPARE(fixture.rows("SELECT 用户名 FROM 用户资料"), QList<QStringList>{{"admin"}});
+}
+
+void TestLegacy::restoreOnAFullDiskSaysSo()
+{
+    SKIP_ON_SERVER();
+    TestDb fixture;
+    FakePrompter prompter;
+    FakeChooser chooser;
+    fixture.addAccount("admin", "secret", "管理员");
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    chooser.answer = ourFile(fixture, "来源.db", [&] {
+        fixture.addAccount("a", "b", "管理员");
+        for (int i = 0; i < 500; ++i)
+            db::insertRow(schema::Archive, {{"学号", QString::number(i)}, {"备注", QString(300, 'x')}});
+    });
+    prompter.script({ui::Answer::Yes});
+    bool restored = true;
+    {
+        // The chosen file reads well; the copy beside the database cannot be written.
+        const FileSizeLimit full(64 * 1024);
+        restored = app::restoreDatabase();
+    }
+    QVERIFY(!restored);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(fixture.path()).absolutePath());
+    QCOMPARE(prompter.shown().size(), 2);
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+    QVERIFY2(prompter.last().text.startsWith(QString("数据没有恢复：无法在 %1 中写入文件：%2").arg(folder, strerror(EFBIG))),
+             qPrintable(prompter.last().text));
+    QCOMPARE(classes(fixture), QStringList{"2004|计算机"});
 }
 
 void TestLegacy::restoreWaitsForOtherPrograms()
@@ -570,24 +684,41 @@ void TestLegacy::oldTablesMapOntoOurs()
     fixture.addAccount("admin", "secret", "管理员");
     fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
     TableSource old;
-    old.add("用户资料", table({"用户名", "密码", "身份"}, {{"admin", "x", "管理员"}, {"王老师", " 1234 ", "用户"}}));
+    old.add("用户资料", table({"用户名", "密码", "身份"}, {{"admin", "x", "管理员"},
+                                                     {"王老师", " 1234 ", "用户"},
+                                                     {"黑客", "1", "18"}, // no role of ours
+                                                     {"来宾", " ", "用户"}}));
     old.add("班级表", table({"编号", "年级", "专业", "人数", "辅导员", "备注"},
                          {{"1", " 2004", "计算机 ", "40", "李", QVariant()},  // as stored, after trimming
                           {"2", "2005", "英语", "38", "张", "  "},
-                          {"3", "2005", "英语", "39", "赵", ""}}));
-    old.add("学生档案", table({"学号", "姓名", "出生年月", "入学时间", "联系电话"},
-                          {{"001", "张三", QDateTime(QDate(1986, 3, 4), QTime(0, 0)), "2004/9/1", "0571-1234"},
-                           {"002", "李四", QVariant(), "九月", "  "}}));
-    old.add("成绩表", table({"学号", "姓名", "考试科目", "科目分数", "考试时间"},
-                         {{"001", "张三", "数学", "90", QDateTime(QDate(2005, 1, 10), QTime(9, 0))},
-                          {"001", "张三", "语文", "85", QVariant()},
-                          {" 001", "张三", "英语", "优", QVariant()}}));
-    old.add("交费表", table({"年级", "学号", "本学期应交费用", "实际交费", "本次欠费"},
-                         {{"2004", "001", "1200", "1000.5", "199.5"}, {"2004 ", " 001", "1200", "1200", "0"}}));
+                          {"3", "2005", "英语", "39", "赵", ""},
+                          {"4", "2006", "数学", QVariant(), "钱", ""}}));
+    const QStringList students = schema::fieldsOf(schema::Archive);
+    auto student = [&](const QString &number, const QString &name, const QVariant &born, const QVariant &enrolled,
+                       const QVariant &phone) {
+        return QVariantList{number, name, "2004", "计算机", "男", born, "汉", "浙江", "团员", "杭州", "310000", phone,
+                            enrolled, QVariant()};
+    };
+    old.add("学生档案", table(students, {student("001", "张三", QDateTime(QDate(1986, 3, 4), QTime(0, 0)), "2004/9/1", "0571-1234"),
+                                      student("003", "王五", "1987-5-6", "九月", "0571-5678"),
+                                      // 12 of 14 fields empty: the entry screen would refuse it.
+                                      {"002", "李四", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                       QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}}));
+    const QStringList gradeColumns{"学号", "姓名", "年级", "专业", "学期", "考试时间", "考试科目", "考试地点", "科目分数"};
+    auto grade = [](const QString &number, const QString &subject, const QVariant &score, const QVariant &room) {
+        return QVariantList{number, "张三", "2004", "计算机", "2004-09-01",
+                            QDateTime(QDate(2005, 1, 10), QTime(9, 0)), subject, room, score};
+    };
+    old.add("成绩表", table(gradeColumns, {grade("001", "数学", "90", "301"), grade("001", "语文", "85", "302"),
+                                        grade(" 001", "英语", "优", "303"), grade("004", "物理", "70", QVariant())}));
+    auto fee = [](const QString &grade, const QString &number, const QString &paid, const QString &owed) {
+        return QVariantList{grade, number, "张三", "计算机", "2004-09-01", "2004-09-10", "1200", paid, owed};
+    };
+    old.add("交费表", table(schema::fieldsOf(schema::Fees), {fee("2004", "001", "1000.5", "199.5"), fee("2004 ", " 001", "1200", "0")}));
     old.add("其他表", table({"x"}, {{"1"}}));
 
     QString error;
-    const std::optional<ImportPlan> plan = planImport(old, &error);
+    std::optional<ImportPlan> plan = planImport(old, &error);
     QVERIFY2(plan, qPrintable(error));
     QStringList summary;
     for (const TablePlan &t : plan->tables) {
@@ -598,28 +729,31 @@ void TestLegacy::oldTablesMapOntoOurs()
                        .arg(t.ignored.join(','), skips.join(';'));
     }
     QCOMPARE(summary, (QStringList{
-        "用户资料 1 1/2  [1:数据库中已有此记录（用户名相同）]",
-        "班级表 1 1/3 编号 [1:数据库中已有此记录（年级、专业相同）;3:与第 2 行重复（年级、专业相同）]",
-        "学生档案 1 2/2  []",
+        "用户资料 1 1/4  [1:数据库中已有此记录（用户名相同）;3:身份“18”不是本程序的身份（管理员、用户）;4:缺少必填内容：密码]",
+        "班级表 1 1/4 编号 [1:数据库中已有此记录（年级、专业相同）;3:与第 2 行重复（年级、专业相同）;4:缺少必填内容：人数]",
+        "学生档案 1 2/3  [3:缺少必填内容：年级、专业、性别、出生年月、民族、籍贯、政治面貌、家庭地址、邮政编码、联系电话、入学时间]",
         "课程表 0 0/0  []",
-        "成绩表 1 2/3  [2:与第 1 行重复（学号相同）]",
+        "成绩表 1 2/4  [2:与第 1 行重复（学号相同）;4:缺少必填内容：考试地点]",
         "交费表 1 1/2  [2:与第 1 行重复（年级、学号相同）]",
     }));
     QCOMPARE(plan->readyCount(), 7);
+    // The preview hashes nothing: the password is hashed when it is stored.
+    QCOMPARE(plan->tables.at(0).rows.at(0).values.value(1).second.toString(), QString(" 1234 "));
 
-    storePlan(*plan);
+    QVERIFY(storePlan(*plan));
     QCOMPARE(joined(fixture.rows("SELECT 年级, 专业, 人数, 辅导员, 备注 FROM 班级表 ORDER BY id")),
              (QStringList{"2004|计算机|<NULL>|<NULL>|<NULL>", "2005|英语|38|张|  "}));
-    QCOMPARE(joined(fixture.rows("SELECT 学号, 姓名, 出生年月, 入学时间, 联系电话, 年级 FROM 学生档案 ORDER BY id")),
-             (QStringList{"001|张三|1986-03-04|2004-09-01|0571-1234|<NULL>", "002|李四|<NULL>|九月|  |<NULL>"}));
+    QCOMPARE(joined(fixture.rows("SELECT 学号, 姓名, 出生年月, 入学时间, 联系电话, 备注 FROM 学生档案 ORDER BY id")),
+             (QStringList{"001|张三|1986-03-04|2004-09-01|0571-1234|<NULL>", "003|王五|1987-05-06|九月|0571-5678|<NULL>"}));
     QCOMPARE(joined(fixture.rows("SELECT 学号, 考试科目, 科目分数, 考试时间 FROM 成绩表 ORDER BY id")),
-             (QStringList{"001|数学|90|2005-01-10", " 001|英语|优|<NULL>"}));
+             (QStringList{"001|数学|90|2005-01-10", " 001|英语|优|2005-01-10"}));
     QCOMPARE(joined(fixture.rows("SELECT 实际交费, 本次欠费 FROM 交费表")), QStringList{"1000.5|199.5"});
     const QList<QStringList> teacher = fixture.rows("SELECT 密码, 身份 FROM 用户资料 WHERE 用户名 = '王老师'");
     QCOMPARE(teacher.size(), 1);
     QVERIFY(password::isHash(teacher.at(0).at(0)));
     QVERIFY(password::matches(teacher.at(0).at(0), "1234"));
     QCOMPARE(teacher.at(0).at(1), QString("用户"));
+    QCOMPARE(fixture.count(schema::Users), 2);
 
     // A second import of the same file finds everything there already.
     const std::optional<ImportPlan> again = planImport(old, &error);
@@ -631,15 +765,78 @@ void TestLegacy::oldTablesMapOntoOurs()
     QCOMPARE(error, QString("文件中没有本程序的数据表（用户资料、班级表、学生档案、课程表、成绩表、交费表）。"));
 }
 
+void TestLegacy::rowAddedAfterThePreviewIsSkipped()
+{
+    TestDb fixture;
+    TableSource old;
+    old.add("班级表", table({"年级", "专业", "人数", "辅导员"}, {{"2004", "计算机", "40", "李"}, {"2005", "英语", "38", "张"}}));
+    QString error;
+    std::optional<ImportPlan> plan = planImport(old, &error);
+    QCOMPARE(plan->readyCount(), 2);
+    // A colleague adds one of them from another PC after the preview.
+    fixture.insert(schema::Classes, {{"年级", "2005"}, {"专业", "英语"}});
+    QVERIFY(storePlan(*plan));
+    QCOMPARE(classes(fixture), (QStringList{"2005|英语", "2004|计算机"}));
+    const TablePlan &classesPlan = plan->tables.at(1);
+    QCOMPARE(classesPlan.rows.size(), 1);
+    QCOMPARE(classesPlan.skipped.size(), 1);
+    QCOMPARE(classesPlan.skipped.at(0).row, 2);
+    QCOMPARE(classesPlan.skipped.at(0).reason, QString("数据库中已有此记录（年级、专业相同），是在预览之后添加的"));
+}
+
+void TestLegacy::passwordsAreHashedAfterTheClerkConfirms()
+{
+    TestDb fixture;
+    FakePrompter prompter;
+    TableSource old;
+    QList<QVariantList> accounts;
+    for (int i = 0; i < 3; ++i)
+        accounts << QVariantList{QString("老师%1").arg(i), QString("pw%1").arg(i), "用户"};
+    old.add("用户资料", table({"用户名", "密码", "身份"}, accounts));
+    QString error;
+    const std::optional<ImportPlan> plan = planImport(old, &error);
+    for (const bool cancel : {true, false}) {
+        OldImportReport report("信息.mdb", *plan);
+        QStringList seen;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *progress = qobject_cast<QProgressDialog *>(widget);
+                if (progress && progress->isVisible() && !seen.contains(progress->labelText())) {
+                    seen << progress->labelText();
+                    if (cancel)
+                        progress->cancel();
+                }
+            }
+        });
+        poll.start(1);
+        press(&report, "importRows");
+        poll.stop();
+        // Shown while the passwords are hashed, before anything is written.
+        QVERIFY2(!seen.isEmpty() && seen.first().startsWith("正在加密第 ") && seen.first().endsWith("个帐户的密码，共 3 个"),
+                 qPrintable(seen.join('\n')));
+        QCOMPARE(report.stored(), !cancel);
+        QCOMPARE(fixture.count(schema::Users), cancel ? 0 : 3);
+        QCOMPARE(prompter.texts(), cancel ? QStringList{"已取消导入，数据库没有改动。"} : QStringList());
+        prompter.clear();
+    }
+    const QList<QStringList> stored = fixture.rows("SELECT 用户名, 密码 FROM 用户资料 ORDER BY id");
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(password::matches(stored.at(i).at(1), QString("pw%1").arg(i)));
+}
+
 void TestLegacy::importIsAllOrNothing()
 {
     TestDb fixture;
     TableSource old;
-    old.add("班级表", table({"年级", "专业"}, {{"2004", "计算机"}, {"2005", "英语"}}));
-    old.add("学生档案", table({"学号", "姓名"}, {{"001", "张三"}}));
+    old.add("班级表", table({"年级", "专业", "人数", "辅导员"}, {{"2004", "计算机", "40", "李"}, {"2005", "英语", "38", "张"}}));
+    old.add("学生档案", table(schema::fieldsOf(schema::Archive),
+                          {{"001", "张三", "2004", "计算机", "男", "1986-03-04", "汉", "浙江", "团员", "杭州", "310000",
+                            "0571-1", "2004-09-01", QVariant()}}));
     QString error;
-    const std::optional<ImportPlan> plan = planImport(old, &error);
+    std::optional<ImportPlan> plan = planImport(old, &error);
     QVERIFY(plan);
+    QCOMPARE(plan->readyCount(), 3);
     // The second table's rows cannot be written.
     TestDb::refuseInserts(schema::Archive);
     QVERIFY_THROWS_EXCEPTION(DbError, storePlan(*plan));
@@ -662,7 +859,7 @@ void TestLegacy::importThroughTheMenu()
     // The report of a readable file: the counts per table and every skipped row.
     fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
     TableSource old;
-    old.add("班级表", table({"年级", "专业"}, {{"2004", "计算机"}, {"2005", "英语"}}));
+    old.add("班级表", table({"年级", "专业", "人数", "辅导员"}, {{"2004", "计算机", "40", "李"}, {"2005", "英语", "38", "张"}}));
     QString error;
     std::optional<ImportPlan> plan = planImport(old, &error);
     for (const bool accept : {false, true}) {
