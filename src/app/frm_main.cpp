@@ -2,7 +2,6 @@
 
 #include "app/artwork.h"
 #include "app/datacommands.h"
-#include "app/screens.h"
 #include "data/database.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -85,7 +84,8 @@ const MenuEntry MenuTable[] = {
 
 } // namespace
 
-Frm_Main::Frm_Main(QWidget *parent) : QMainWindow(parent), m_area(new BackgroundArea(this))
+Frm_Main::Frm_Main(app::LoggedIn &loggedIn, QWidget *parent)
+    : QMainWindow(parent), m_loggedIn(loggedIn), m_area(new BackgroundArea(this))
 {
     setObjectName(QStringLiteral("Frm_Main"));
     setWindowTitle(QStringLiteral("Morvane"));
@@ -199,8 +199,8 @@ void Frm_Main::setCommandEnabled(const QString &name, bool enabled)
 
 void Frm_Main::openScreen(const QString &command)
 {
-    if (const std::function<void()> action = app::commandAction(command))
-        action();
+    if (const app::CommandAction action = app::commandAction(command))
+        action(m_loggedIn);
 }
 
 void Frm_Main::exitSystem()

@@ -2,8 +2,7 @@
 
 #include "data/dberror.h"
 #include "data/schema.h"
-#include "exchange/filechooser.h"
-#include "exchange/tableexport.h"
+#include "ui/filechooser.h"
 #include "legacy/jetfile.h"
 #include "ui/progresswindow.h"
 #include "ui/prompt.h"
@@ -131,7 +130,7 @@ void OldImportReport::importRows()
         ui::ProgressWindow progress(this, Title, 0, 0, QStringLiteral("importProgress"));
         stored = storePlan(m_plan, [&](StoreStage stage, qint64 done, qint64 total) {
             // Every account shows how far hashing is; appending only when there are many rows.
-            progress.restart(total, stage == StoreStage::Hashing ? 0 : exchange::ProgressFromRows);
+            progress.restart(total, stage == StoreStage::Hashing ? 0 : ui::ProgressFromRows);
             const QString label = stage == StoreStage::Hashing ? QStringLiteral("正在加密第 %1 个帐户的密码，共 %2 个")
                                                                 : QStringLiteral("正在导入第 %1 行，共 %2 行");
             return progress.advance(label.arg(done + 1).arg(total), done);
@@ -151,7 +150,7 @@ void OldImportReport::importRows()
 void importOldFile()
 {
     QWidget *parent = QApplication::activeWindow();
-    const QString path = exchange::fileChooser().openFile(parent, Title, QStringLiteral("Access 数据库 (*.mdb)"));
+    const QString path = ui::fileChooser().openFile(parent, Title, QStringLiteral("Access 数据库 (*.mdb)"));
     if (path.isEmpty())
         return;
     QString error;

@@ -1,7 +1,7 @@
 #include "reports/reportpreview.h"
 
-#include "exchange/tableexport.h"
 #include "reports/pageview.h"
+#include "reports/reportexport.h"
 #include "ui/progresswindow.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -250,7 +250,7 @@ void ReportPreview::choosePdfFile()
 
 void ReportPreview::chooseXlsxFile()
 {
-    const QString done = exchange::exportReport(this, m_definition, m_layout.rows());
+    const QString done = exportReport(this, m_definition, m_layout.rows());
     if (!done.isEmpty())
         m_status->showMessage(done);
 }

@@ -47,10 +47,11 @@ private:
 // Opens `first` modally and, while a screen hands over, each next one; each is fresh.
 void runScreens(const Screen::Factory &first);
 
-template<typename T>
-Screen::Factory factory()
+// Makes a T from copies of `arguments`, each time it is called.
+template<typename T, typename... Arguments>
+Screen::Factory factory(Arguments... arguments)
 {
-    return [] { return new T; };
+    return [=] { return new T(arguments...); };
 }
 
 } // namespace ui

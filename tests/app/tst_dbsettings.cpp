@@ -10,6 +10,7 @@
 #include "data/sql.h"
 #include "support/fakechooser.h"
 #include "support/fakeprompter.h"
+#include "support/login.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 
@@ -461,7 +462,8 @@ void TestDbSettings::startOnServerWithPassword()
 void TestDbSettings::statusBarNamesTheDatabase()
 {
     TestDb fixture;
-    Frm_Main main;
+    app::LoggedIn loggedIn = loggedInAs();
+    Frm_Main main(loggedIn);
     const QString database = db::description();
     QVERIFY(database.contains(TestDb::onServer() ? db::serverAddress()->name : fixture.path()));
     auto *panel = main.findChild<QLabel *>("PanelDb");

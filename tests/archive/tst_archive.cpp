@@ -1,4 +1,3 @@
-#include "app/session.h"
 #include "archive/frm_adddanga.h"
 #include "archive/frm_finddanga.h"
 #include "archive/frm_updatedanga.h"
@@ -6,6 +5,7 @@
 #include "support/fakeprompter.h"
 #include "support/modifycases.h"
 #include "support/screendriver.h"
+#include "support/subjectscreens.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
 
@@ -157,14 +157,7 @@ void TestArchive::screensAsLaidOut()
     FakePrompter prompter;
     addStudent(db, student("2004002", "李四"));
     addStudent(db, student("2004001", "张三"));
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004002"});
-    std::unique_ptr<QDialog> form;
-    if (screen == "Frm_AddDangA")
-        form = std::make_unique<Frm_AddDangA>();
-    else if (screen == "Frm_UpdateDangA")
-        form = std::make_unique<Frm_UpdateDangA>();
-    else
-        form = std::make_unique<Frm_FindDangA>();
+    const std::unique_ptr<QDialog> form = makeScreen(screen, Statement(Head + "学号 = ?", {"2004002"}));
     showActive(*form);
 
     QCOMPARE(form->objectName(), screen);
@@ -453,8 +446,7 @@ void TestArchive::conditionQuery()
     QFETCH(QString, sql);
     QFETCH(QVariantList, values);
     FakePrompter prompter;
-    session::QuerySql = {};
-    Frm_FindDangA screen;
+    Frm_FindDangA screen(1);
     showActive(screen);
     press(&screen, "Option1");
     const QStringList boxes{"Combo1", "Combo2", "Text1", "Combo3", "Combo4", "Text2"};
@@ -465,9 +457,8 @@ void TestArchive::conditionQuery()
     press(&screen, "Command1");
 
     QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql, Statement(sql, values));
     QVERIFY(!screen.isVisible());
-    QVERIFY(screen.takeNext());
+    QCOMPARE(handedOverQuery(screen), Statement(sql, values));
 }
 
 void TestArchive::dateRangeStatement_data()
@@ -492,7 +483,7 @@ void TestArchive::dateRangeStatement()
     QFETCH(QString, sql);
     QFETCH(QVariantList, values);
     FakePrompter prompter;
-    Frm_FindDangA screen;
+    Frm_FindDangA screen(1);
     showActive(screen);
     // Condition boxes filled too: the mode decides which are read.
     type(&screen, "Combo1", "学号");
@@ -500,7 +491,7 @@ void TestArchive::dateRangeStatement()
     runRange(&screen, range);
 
     QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql, Statement(sql, values));
+    QCOMPARE(handedOverQuery(screen), Statement(sql, values));
 }
 
 void TestArchive::dateRangeRefusals_data()
@@ -548,9 +539,7 @@ void TestArchive::dateRangeRefusals()
     QFETCH(int, icon);
     QFETCH(QString, focus);
     FakePrompter prompter;
-    const Statement before(Head + "学号 = ?", {"earlier"});
-    session::QuerySql = before;
-    Frm_FindDangA screen;
+    Frm_FindDangA screen(1);
     showActive(screen);
     if (range.isEmpty())
         press(&screen, "Command1");
@@ -558,8 +547,8 @@ void TestArchive::dateRangeRefusals()
         runRange(&screen, range);
 
     QCOMPARE(prompter.shown(), QList<Prompt>({{message, title, ui::Buttons::Ok, ui::Icon(icon)}}));
-    QCOMPARE(session::QuerySql, before);
     QVERIFY(screen.isVisible());
+    QVERIFY(!screen.takeNext());
     if (focus != "Command1")
         QCOMPARE(focusName(screen), focus);
 }
@@ -570,17 +559,11 @@ void TestArchive::rangeIncludesBothDays()
     FakePrompter prompter;
     for (const char *born : {"1985-08-31", "1985-09-01", "1986-02-14", "1986-08-31", "1986-09-01"})
         addStudent(db, student(QString("S") + born, "某", born));
-    ui::Screen::Factory next;
-    {
-        Frm_FindDangA query;
-        showActive(query);
-        runRange(&query, {"出生年月", "1985", "9", "1", "1986", "8", "31"});
-        next = query.takeNext();
-    }
-    QVERIFY(next);
-    std::unique_ptr<QDialog> modification(next());
+    Frm_FindDangA query(1);
+    showActive(query);
+    runRange(&query, {"出生年月", "1985", "9", "1", "1986", "8", "31"});
+    const std::unique_ptr<QDialog> modification = openNext(query);
     QVERIFY(qobject_cast<Frm_UpdateDangA *>(modification.get()));
-    showActive(*modification);
     QStringList numbers;
     for (const QString &key : shownKeys(modification.get()))
         numbers << key.section('|', 0, 0);
@@ -595,12 +578,10 @@ void TestArchive::modifyRewritesTheClickedRecord()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
     addStudent(db, student("2004001", "张三", "1985-01-02", "旧备注"));
     addStudent(db, student("2004001", "张四", "1985-03-04", "旧备注"));
     addStudent(db, student("2004002", "李四"));
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004001"});
-    Frm_UpdateDangA screen;
+    Frm_UpdateDangA screen(Statement(Head + "学号 = ?", {"2004001"}), 1);
     showActive(screen);
     QCOMPARE(shownKeys(&screen), QStringList({"2004001|张三", "2004001|张四"}));
 
@@ -665,29 +646,24 @@ void TestArchive::modifyTouchesOnlyTheChosenRecord()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
     addStudent(db, student("2004001", "张三", "1985-01-02", "旧备注"));
     db.insert(Archive, {{"学号", "2004001"}, {"姓名", "张四"}, {"年级", "2004"}, {"专业", "计算机"}, {"性别", "男"},
                         {"民族", "汉"}, {"籍贯", "浙江"}, {"政治面貌", "团员"}, {"家庭地址", QString(40000, QChar(u'路'))},
                         {"联系电话", "0571-88888888"}, {"入学时间", "八六年九月"}, {"备注", " "}});
     addStudent(db, student("2004002", "李四"));
-    session::QuerySql = Statement(Head + "性别 = ?", {"男"});
-    Frm_UpdateDangA screen;
+    Frm_UpdateDangA screen(Statement(Head + "性别 = ?", {"男"}), 1);
     showActive(screen);
     runModifyCase(&screen, prompter, db,
                   {Stored, schema::fieldsOf(Archive), ModifyBoxes, 1, {"DTPicker1", "DTPicker2"}});
-    session::AdminFlag = 0;
 }
 
 void TestArchive::aDateTheRowLacksIsChosenFromWhereThePickerWas()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
     addStudent(db, student("2004001", "张三", "1985-01-02"));
     db.insert(Archive, {{"学号", "2004002"}, {"姓名", "李四"}, {"性别", "男"}}); // no dates at all
-    session::QuerySql = Statement(Head + "性别 = ?", {"男"});
-    Frm_UpdateDangA screen;
+    Frm_UpdateDangA screen(Statement(Head + "性别 = ?", {"男"}), 1);
     showActive(screen);
     clickRow(gridOf(&screen), 0);
     clickRow(gridOf(&screen), 1);
@@ -717,7 +693,6 @@ void TestArchive::aDateTheRowLacksIsChosenFromWhereThePickerWas()
     QCOMPARE(prompter.texts(), QStringList{ModifyQuestion.text});
     QCOMPARE(db.rows("select 出生年月, 入学时间 from 学生档案 where 学号 = ?", {"2004002"}),
              QList<QStringList>({{"1986-03-04", "<NULL>"}}));
-    session::AdminFlag = 0;
 }
 
 void TestArchive::modifyRefusals_data()
@@ -744,10 +719,8 @@ void TestArchive::modifyRefusals()
     QFETCH(Prompt, prompt);
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = qint16(adminFlag);
     addStudent(db, student("2004001", "张三"));
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004001"});
-    Frm_UpdateDangA screen;
+    Frm_UpdateDangA screen(Statement(Head + "学号 = ?", {"2004001"}), qint16(adminFlag));
     showActive(screen);
     typeInto(&screen, {"Text1", "Text2", "Combo2"}, typed);
     press(&screen, "Command1");
@@ -755,18 +728,15 @@ void TestArchive::modifyRefusals()
     QCOMPARE(prompter.shown(), QList<Prompt>({prompt}));
     QCOMPARE(db.rows(Stored), QList<QStringList>({student("2004001", "张三")}));
     QCOMPARE(boxTexts(&screen, {"Text1", "Text2", "Combo2"}), typed);
-    session::AdminFlag = 0;
 }
 
 void TestArchive::modifyAnsweredNoResets()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
     addStudent(db, student("2004001", "张三"));
     addStudent(db, student("2004002", "李四"));
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004001"});
-    Frm_UpdateDangA screen;
+    Frm_UpdateDangA screen(Statement(Head + "学号 = ?", {"2004001"}), 1);
     showActive(screen);
     typeInto(&screen, {"Text1", "Text2", "Combo2"}, {"2004001", "张", "女"});
     prompter.script({Answer::No});
@@ -780,11 +750,9 @@ void TestArchive::modifyAnsweredNoResets()
     // "返回" hands over to a fresh query screen.
     press(&screen, "Command3");
     QVERIFY(!screen.isVisible());
-    const ui::Screen::Factory next = screen.takeNext();
-    QVERIFY(next);
-    std::unique_ptr<QDialog> query(next());
+    const std::unique_ptr<QDialog> query = openNext(screen);
+    QVERIFY(query);
     QCOMPARE(query->objectName(), QString("Frm_FindDangA"));
-    session::AdminFlag = 0;
 }
 
 void TestArchive::menuCommandsOpenTheScreens()

@@ -1,5 +1,4 @@
 #include "app/screens.h"
-#include "app/session.h"
 #include "classes/frm_addclass.h"
 #include "classes/frm_findclass.h"
 #include "classes/frm_updateclass.h"
@@ -8,6 +7,7 @@
 #include "support/fakeprompter.h"
 #include "support/modifycases.h"
 #include "support/screendriver.h"
+#include "support/subjectscreens.h"
 #include "support/testdb.h"
 #include "ui/pagedquerymodel.h"
 #include "ui/recordgrid.h"
@@ -273,14 +273,7 @@ void TestClasses::tabOrder()
     QFETCH(QString, screen);
     QFETCH(QStringList, order);
     TestDb db;
-    session::QuerySql = Statement("select * from 班级表");
-    std::unique_ptr<QWidget> form;
-    if (screen == "Frm_AddClass")
-        form = std::make_unique<Frm_AddClass>();
-    else if (screen == "Frm_UpdateClass")
-        form = std::make_unique<Frm_UpdateClass>();
-    else
-        form = std::make_unique<Frm_FindClass>();
+    const std::unique_ptr<QWidget> form = makeScreen(screen, Statement("select * from 班级表"));
     QCOMPARE(form->objectName(), screen);
     // Enabled, so that the disabled buttons of the entry screen take part too.
     for (QPushButton *button : form->findChildren<QPushButton *>())
@@ -611,14 +604,9 @@ void TestClasses::rowGoneBeforeTheWriteIsReported()
     };
     TestDb db;
     DeletingPrompter prompter;
-    session::AdminFlag = 1;
     addClass(db, {"2004", "计算机", "45", "王老师", " "});
-    session::QuerySql = Statement("select * from 班级表");
-    std::unique_ptr<QDialog> screen;
-    if (modify)
-        screen = std::make_unique<Frm_UpdateClass>();
-    else
-        screen = std::make_unique<Frm_AddClass>();
+    const std::unique_ptr<QDialog> screen =
+        makeScreen(modify ? "Frm_UpdateClass" : "Frm_AddClass", Statement("select * from 班级表"));
     showActive(*screen);
     clickRow(gridOf(screen.get()), 0);
     prompter.script({Answer::Yes});
@@ -626,7 +614,6 @@ void TestClasses::rowGoneBeforeTheWriteIsReported()
 
     QCOMPARE(prompter.texts(), QStringList({modify ? "您确定要修改吗？" : "您确定要删除吗？", message}));
     QCOMPARE(db.count(Classes), 0);
-    session::AdminFlag = 0;
 }
 
 void TestClasses::databaseErrorIsReportedAndTheScreenStays()
@@ -679,7 +666,7 @@ void TestClasses::writesWhileTheGridIsPartlyFetched()
 
 void TestClasses::queryStartsEmptyWithItsLists()
 {
-    Frm_FindClass screen;
+    Frm_FindClass screen(1);
     QCOMPARE(screen.windowTitle(), QString("班级查询"));
     QCOMPARE(screen.size(), QSize(632, 382));
     const QStringList fields{"年级", "专业", "人数", "辅导员"};
@@ -749,15 +736,15 @@ void TestClasses::queryStatements()
     QFETCH(QString, sql);
     QFETCH(QVariantList, values);
     FakePrompter prompter;
-    session::QuerySql = {};
-    Frm_FindClass screen;
+    Frm_FindClass screen(1);
     showActive(screen);
     runQuery(&screen, row1, row2, connector);
 
     QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql.sql, sql);
-    QCOMPARE(session::QuerySql.values, values);
     QVERIFY(!screen.isVisible());
+    const Statement handedOver = handedOverQuery(screen);
+    QCOMPARE(handedOver.sql, sql);
+    QCOMPARE(handedOver.values, values);
 }
 
 void TestClasses::queryRefusals_data()
@@ -797,15 +784,13 @@ void TestClasses::queryRefusals()
     QFETCH(QString, connector);
     QFETCH(QString, message);
     FakePrompter prompter;
-    const Statement before("select * from 班级表 where 年级 = ?", {"earlier"});
-    session::QuerySql = before;
-    Frm_FindClass screen;
+    Frm_FindClass screen(1);
     showActive(screen);
     runQuery(&screen, row1, row2, connector);
 
     QCOMPARE(prompter.shown(), QList<ui::Prompt>({{message, "警告"}}));
-    QCOMPARE(session::QuerySql, before);
     QVERIFY(screen.isVisible());
+    QVERIFY(!screen.takeNext());
     QCOMPARE(control<QComboBox>(&screen, "Combo1")->currentText(), row1[0]);
     QCOMPARE(control<QLineEdit>(&screen, "Text2")->text(), row2[2]);
 }
@@ -841,19 +826,13 @@ void TestClasses::queryHandsOverAndTheRowsMatch()
     for (const QStringList &row : QList<QStringList>{{"2004", "计算机"}, {"2004", "软件计算"}, {"2005", "计算"},
                                                      {"2006", "IT"}, {"2005", "it's"}, {"2005", "会计"}})
         addClass(db, {row[0], row[1], "40", "某", " "});
-    ui::Screen::Factory next;
-    {
-        Frm_FindClass query;
-        showActive(query);
-        runQuery(&query, row1, row2, connector);
-        QVERIFY(!query.isVisible());
-        next = query.takeNext();
-    }
-    QVERIFY(next);
-    std::unique_ptr<QDialog> opened(next());
+    Frm_FindClass query(1);
+    showActive(query);
+    runQuery(&query, row1, row2, connector);
+    QVERIFY(!query.isVisible());
+    const std::unique_ptr<QDialog> opened = openNext(query);
     auto *modification = qobject_cast<Frm_UpdateClass *>(opened.get());
     QVERIFY(modification);
-    showActive(*modification);
     QStringList shown;
     for (const QString &row : shownRows(gridOf(modification)))
         shown << row.section('|', 1, 1);
@@ -905,9 +884,7 @@ void TestClasses::modifyRewritesTheChosenClass()
     addClass(db, {"2004", "计算机", "45", "王老师", "old"});
     addClass(db, {"2004", "会计", "38", "李老师", "old2"});
     addClass(db, {"2005", "数学", "30", "赵老师", "old3"});
-    session::AdminFlag = 1;
-    session::QuerySql = Statement("select * from 班级表 where 专业 <> ?", {"x"});
-    Frm_UpdateClass screen;
+    Frm_UpdateClass screen(Statement("select * from 班级表 where 专业 <> ?", {"x"}), 1);
     showActive(screen);
     if (clicked >= 0) {
         // A click copies the row into the boxes.
@@ -961,12 +938,9 @@ void TestClasses::modifyTouchesOnlyTheChosenClass()
     addClass(db, {"2004", "会计", "38", "李老师", QString(40000, QChar(u'优'))});
     addClass(db, {"2005", "数学", "30", "赵老师", " "});
     addClass(db, {"2005", "数学", "31", "钱老师", " "});
-    session::AdminFlag = 1;
-    session::QuerySql = Statement("select * from 班级表 where 专业 <> ?", {"x"});
-    Frm_UpdateClass screen;
+    Frm_UpdateClass screen(Statement("select * from 班级表 where 专业 <> ?", {"x"}), 1);
     showActive(screen);
     runModifyCase(&screen, prompter, db, {StoredColumns, schema::fieldsOf(Classes), Boxes});
-    session::AdminFlag = 0;
 }
 
 void TestClasses::modifyWritesNothing_data()
@@ -1012,9 +986,7 @@ void TestClasses::modifyWritesNothing()
     addClass(db, {"2005", "数学", "30", "赵老师", " "});
     addClass(db, {"2004", "会计", "38", "李老师", "old2"});
     const QList<QStringList> before = db.rows(StoredColumns);
-    session::AdminFlag = qint16(adminFlag);
-    session::QuerySql = Statement("select * from 班级表 where 年级 = ?", {"2004"});
-    Frm_UpdateClass screen;
+    Frm_UpdateClass screen(Statement("select * from 班级表 where 年级 = ?", {"2004"}), qint16(adminFlag));
     showActive(screen);
     const QStringList queried = shownRows(gridOf(&screen));
     QCOMPARE(queried, QStringList({"2004|计算机|45|王老师|old", "2004|会计|38|李老师|old2"}));
@@ -1032,21 +1004,18 @@ void TestClasses::modifyWritesNothing()
 void TestClasses::backOpensAFreshQueryScreen()
 {
     TestDb db;
-    session::QuerySql = Statement("select * from 班级表");
-    Frm_UpdateClass screen;
+    Frm_UpdateClass screen(Statement("select * from 班级表"), 1);
     QCOMPARE(screen.windowTitle(), QString("班级修改"));
     QCOMPARE(screen.size(), QSize(624, 418));
     showActive(screen);
     press(&screen, "Command3");
     QVERIFY(!screen.isVisible());
-    const ui::Screen::Factory next = screen.takeNext();
-    QVERIFY(next);
-    std::unique_ptr<QDialog> query(next());
+    const std::unique_ptr<QDialog> query = openNext(screen);
     QVERIFY(qobject_cast<Frm_FindClass *>(query.get()));
     QCOMPARE(control<QComboBox>(query.get(), "Combo1")->currentText(), QString());
 
     // "退出" closes without a successor.
-    Frm_UpdateClass other;
+    Frm_UpdateClass other(Statement("select * from 班级表"), 1);
     showActive(other);
     press(&other, "Command2");
     QVERIFY(!other.isVisible());
@@ -1057,8 +1026,7 @@ void TestClasses::unusableQueryIsReported()
 {
     TestDb db;
     FakePrompter prompter;
-    session::QuerySql = Statement("select * from 没有的表");
-    Frm_UpdateClass screen;
+    Frm_UpdateClass screen(Statement("select * from 没有的表"), 1);
     QVERIFY(prompter.shown().isEmpty()); // nothing is read before the screen opens
     showActive(screen);
     QCOMPARE(prompter.shown().size(), 1);

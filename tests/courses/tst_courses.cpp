@@ -1,4 +1,3 @@
-#include "app/session.h"
 #include "courses/frm_findgrean.h"
 #include "courses/frm_shezgrean.h"
 #include "courses/frm_updategrean.h"
@@ -8,6 +7,7 @@
 #include "support/fakeprompter.h"
 #include "support/modifycases.h"
 #include "support/screendriver.h"
+#include "support/subjectscreens.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
 
@@ -98,23 +98,10 @@ QStringList storedCourses(const TestDb &db)
     return keys;
 }
 
-// The screen a query screen handed over to, opened and shown.
-std::unique_ptr<QDialog> openNext(ui::Screen &from)
-{
-    const ui::Screen::Factory next = from.takeNext();
-    if (!next)
-        return {};
-    std::unique_ptr<QDialog> screen(next());
-    showActive(*screen);
-    return screen;
-}
-
 // The modification screen over `query`, shown, as an administrator or not.
 std::unique_ptr<Frm_UpdateGrean> modificationScreen(const Statement &query, qint16 adminFlag = 1)
 {
-    session::AdminFlag = adminFlag;
-    session::QuerySql = query;
-    auto screen = std::make_unique<Frm_UpdateGrean>();
+    auto screen = std::make_unique<Frm_UpdateGrean>(query, adminFlag);
     showActive(*screen);
     return screen;
 }
@@ -125,8 +112,6 @@ class TestCourses : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { session::AdminFlag = 0; }
-
     void screensAsLaidOut_data();
     void screensAsLaidOut();
 
@@ -193,14 +178,7 @@ void TestCourses::screensAsLaidOut()
     FakePrompter prompter;
     addCourse(db, course("计算机", "高等数学"));
     addCourse(db, course("英语", "写作"));
-    session::QuerySql = Statement(Head + "专业 = ?", {"英语"});
-    std::unique_ptr<QDialog> form;
-    if (screen == "Frm_SheZGrean")
-        form = std::make_unique<Frm_SheZGrean>();
-    else if (screen == "Frm_UpdateGrean")
-        form = std::make_unique<Frm_UpdateGrean>();
-    else
-        form = std::make_unique<Frm_FindGrean>();
+    const std::unique_ptr<QDialog> form = makeScreen(screen, Statement(Head + "专业 = ?", {"英语"}));
     showActive(*form);
 
     QCOMPARE(form->objectName(), screen);
@@ -375,13 +353,7 @@ void TestCourses::failedEmptinessTestEmptiesBothLists()
     FakePrompter prompter;
     const QStringList row = course("计算机", "高等数学");
     addCourse(db, row);
-    session::AdminFlag = 1;
-    session::QuerySql = Statement(Head + "专业 = ?", {"计算机"});
-    std::unique_ptr<QDialog> form;
-    if (screen == "Frm_SheZGrean")
-        form = std::make_unique<Frm_SheZGrean>();
-    else
-        form = std::make_unique<Frm_UpdateGrean>();
+    const std::unique_ptr<QDialog> form = makeScreen(screen, Statement(Head + "专业 = ?", {"计算机"}));
     showActive(*form);
     clickRow(gridOf(form.get()), 0); // enables "删除" and fills every box
     type(form.get(), Boxes.at(blank), "  ");
@@ -519,7 +491,7 @@ void TestCourses::conditionQuery()
     QFETCH(QString, sql);
     QFETCH(QVariantList, values);
     FakePrompter prompter;
-    Frm_FindGrean screen;
+    Frm_FindGrean screen(1);
     showActive(screen);
     press(&screen, "Option3");
     const QStringList boxes{"Combo1", "Combo2", "Text1", "Combo3", "Combo4", "Text2"};
@@ -532,9 +504,10 @@ void TestCourses::conditionQuery()
     press(&screen, "Command1");
 
     QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql, Statement(sql, values));
     QVERIFY(!screen.isVisible());
-    QVERIFY(qobject_cast<Frm_UpdateGrean *>(openNext(screen).get()));
+    const std::unique_ptr<QDialog> next = openNext(screen);
+    QVERIFY(qobject_cast<Frm_UpdateGrean *>(next.get()));
+    QCOMPARE(gridOf(next.get())->recordSource(), Statement(sql, values));
 }
 
 void TestCourses::dateRangeStatement_data()
@@ -555,15 +528,15 @@ void TestCourses::dateRangeStatement()
     QFETCH(QStringList, range);
     QFETCH(QVariantList, values);
     FakePrompter prompter;
-    Frm_FindGrean screen;
+    Frm_FindGrean screen(1);
     showActive(screen);
     type(&screen, "Combo1", "专业");
     type(&screen, "Combo2", "=");
     runRange(&screen, range);
 
     QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql, Statement(RangeHead + "学期>=? and 学期<= ?", values));
     QVERIFY(!screen.isVisible());
+    QCOMPARE(handedOverQuery(screen), Statement(RangeHead + "学期>=? and 学期<= ?", values));
 }
 
 void TestCourses::queryRefusals_data()
@@ -610,9 +583,7 @@ void TestCourses::queryRefusals()
     QFETCH(Prompt, prompt);
     QFETCH(QString, focus);
     FakePrompter prompter;
-    const Statement before(Head + "专业 = ?", {"earlier"});
-    session::QuerySql = before;
-    Frm_FindGrean screen;
+    Frm_FindGrean screen(1);
     showActive(screen);
     if (mode == "range") {
         runRange(&screen, inputs);
@@ -627,7 +598,6 @@ void TestCourses::queryRefusals()
     }
 
     QCOMPARE(prompter.shown(), QList<Prompt>({prompt}));
-    QCOMPARE(session::QuerySql, before);
     QVERIFY(screen.isVisible());
     QVERIFY(!screen.takeNext());
     if (!focus.isEmpty())
@@ -640,19 +610,18 @@ void TestCourses::rangeQueryThenModifyTheClickedCourse()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
     addCourse(db, course("计算机", "高等数学", "2004-09-01"));
     addCourse(db, course("计算机", "线性代数", "2005-02-20"));
     addCourse(db, course("计算机", "数据结构", "2005-09-01"));
     addCourse(db, course("英语", "写作", "2005-02-20"));
     {
         // An earlier range does not narrow the next query.
-        Frm_FindGrean query;
+        Frm_FindGrean query(1);
         showActive(query);
         runRange(&query, {"学期", "2004", "9", "1", "2004", "9", "1"});
         QCOMPARE(shownCourses(openNext(query).get()), QStringList{"计算机/高等数学"});
     }
-    Frm_FindGrean query;
+    Frm_FindGrean query(1);
     showActive(query);
     runRange(&query, {"学期", "2005", "1", "1", "2005", "8", "31"});
     std::unique_ptr<QDialog> screen = openNext(query);

@@ -1,4 +1,3 @@
-#include "app/session.h"
 #include "data/schema.h"
 #include "fees/frm_addstrujf.h"
 #include "fees/frm_findstrujf.h"
@@ -8,6 +7,7 @@
 #include "support/fakeprompter.h"
 #include "support/modifycases.h"
 #include "support/screendriver.h"
+#include "support/subjectscreens.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
 
@@ -184,14 +184,7 @@ void TestFees::screensAsLaidOut()
     FakePrompter prompter;
     addPayment(db, payment("2005", "2005001", "赵六"));
     addPayment(db, payment("2004", "2004001", "张三"));
-    session::QuerySql = Statement(Head + "年级 = ?", {"2005"});
-    std::unique_ptr<ui::Screen> form;
-    if (screen == "Frm_AddStruJF")
-        form = std::make_unique<Frm_AddStruJF>();
-    else if (screen == "Frm_UpdateStruJF")
-        form = std::make_unique<Frm_UpdateStruJF>();
-    else
-        form = std::make_unique<Frm_FindStruJF>();
+    const std::unique_ptr<ui::Screen> form = makeScreen(screen, Statement(Head + "年级 = ?", {"2005"}));
     showActive(*form);
 
     QCOMPARE(form->objectName(), screen);
@@ -519,14 +512,13 @@ void TestFees::queryStatements()
     QFETCH(QString, sql);
     QFETCH(QVariantList, values);
     FakePrompter prompter;
-    session::QuerySql = {};
-    Frm_FindStruJF screen;
+    Frm_FindStruJF screen(1);
     showActive(screen);
     runQuery(&screen, rows, connector);
 
     QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql, Statement(sql, values));
     QVERIFY(!screen.isVisible());
+    QCOMPARE(handedOverQuery(screen), Statement(sql, values));
 }
 
 void TestFees::queryRefusals_data()
@@ -555,14 +547,11 @@ void TestFees::queryRefusals()
     QFETCH(QString, connector);
     QFETCH(QString, message);
     FakePrompter prompter;
-    const Statement before(Head + "年级 = ?", {"earlier"});
-    session::QuerySql = before;
-    Frm_FindStruJF screen;
+    Frm_FindStruJF screen(1);
     showActive(screen);
     runQuery(&screen, rows, connector);
 
     QCOMPARE(prompter.shown(), QList<Prompt>({{message, "警告"}}));
-    QCOMPARE(session::QuerySql, before);
     QVERIFY(screen.isVisible());
     QVERIFY(!screen.takeNext());
     QCOMPARE(boxTexts(&screen, {"Combo1", "Combo2", "Text1", "Combo3", "Combo4", "Text4"}), rows);
@@ -596,18 +585,12 @@ void TestFees::queryHandsOverAndTheRowsMatch()
     addPayment(db, payment("2004", "2004003", "王五"));
     addPayment(db, payment("2003", "2003001", "赵六"));
     addPayment(db, payment("2005", "2005030", "钱七"));
-    ui::Screen::Factory next;
-    {
-        Frm_FindStruJF query;
-        showActive(query);
-        runQuery(&query, rows, connector);
-        QVERIFY(!query.isVisible());
-        next = query.takeNext();
-    }
-    QVERIFY(next);
-    std::unique_ptr<QDialog> opened(next());
+    Frm_FindStruJF query(1);
+    showActive(query);
+    runQuery(&query, rows, connector);
+    QVERIFY(!query.isVisible());
+    const std::unique_ptr<QDialog> opened = openNext(query);
     QVERIFY(qobject_cast<Frm_UpdateStruJF *>(opened.get()));
-    showActive(*opened);
     QCOMPARE(shownKeys(opened.get()), shown);
     QVERIFY(prompter.shown().isEmpty());
 }
@@ -650,9 +633,7 @@ void TestFees::modifyRewritesTheClickedPayment()
     fourPayments(db);
     QList<QStringList> expected = db.rows(Stored);
     expected[clicked + 1] = stored;
-    session::AdminFlag = 1;
-    session::QuerySql = Statement(Head + "年级 = ?", {"2004"});
-    Frm_UpdateStruJF screen;
+    Frm_UpdateStruJF screen(Statement(Head + "年级 = ?", {"2004"}), 1);
     showActive(screen);
     QCOMPARE(shownKeys(&screen), QStringList({"2004|2004001", "2004|2004002", "2004|2004003"}));
 
@@ -676,7 +657,6 @@ void TestFees::modifyRewritesTheClickedPayment()
     QVERIFY(shownRows(gridOf(&screen)).contains(stored.join('|')));
     QCOMPARE(boxTexts(&screen), NoTexts);
     QCOMPARE(picker(&screen, "DTPicker1")->date(), semester.isValid() ? semester : QDate(2004, 9, 1));
-    session::AdminFlag = 0;
 }
 
 void TestFees::modifyTouchesOnlyTheChosenPayment_data()
@@ -719,12 +699,9 @@ void TestFees::modifyTouchesOnlyTheChosenPayment()
     db.insert(Fees, {{"年级", "2005"}, {"学号", "1003"}, {"姓名", "王五"}, {"专业", QString(40000, QChar(u'软'))},
                      {"日期", "2004年9月5日"}, {"本学期应交费用", "1500"}, {"实际交费", "1500"}, {"本次欠费", "0"}});
     addPayment(db, payment("2004", "1002", "李四", {"1500", "1500", "0"}));
-    session::AdminFlag = 1;
-    session::QuerySql = Statement(Head + "本学期应交费用 = ?", {"1500"});
-    Frm_UpdateStruJF screen;
+    Frm_UpdateStruJF screen(Statement(Head + "本学期应交费用 = ?", {"1500"}), 1);
     showActive(screen);
     runModifyCase(&screen, prompter, db, {Stored, schema::fieldsOf(Fees), Boxes, 1, {"DTPicker1", "DTPicker2"}});
-    session::AdminFlag = 0;
 }
 
 void TestFees::modifyWritesNothing_data()
@@ -759,9 +736,7 @@ void TestFees::modifyWritesNothing()
     FakePrompter prompter;
     fourPayments(db);
     const QList<QStringList> before = db.rows(Stored);
-    session::AdminFlag = qint16(adminFlag);
-    session::QuerySql = Statement(Head + "专业 = ?", {"计算机"});
-    Frm_UpdateStruJF screen;
+    Frm_UpdateStruJF screen(Statement(Head + "专业 = ?", {"计算机"}), qint16(adminFlag));
     showActive(screen);
     if (clicked >= 0)
         clickRow(gridOf(&screen), clicked);
@@ -772,7 +747,6 @@ void TestFees::modifyWritesNothing()
     QCOMPARE(db.rows(Stored), before);
     QCOMPARE(boxTexts(&screen), typed);
     QCOMPARE(shownRows(gridOf(&screen)).size(), 4);
-    session::AdminFlag = 0;
 }
 
 void TestFees::modifyAnsweredNoResetsAndBackReturns()
@@ -781,9 +755,7 @@ void TestFees::modifyAnsweredNoResetsAndBackReturns()
     FakePrompter prompter;
     fourPayments(db);
     const QList<QStringList> before = db.rows(Stored);
-    session::AdminFlag = 1;
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004002"});
-    Frm_UpdateStruJF screen;
+    Frm_UpdateStruJF screen(Statement(Head + "学号 = ?", {"2004002"}), 1);
     showActive(screen);
     clickRow(gridOf(&screen), 0);
     type(&screen, "Text9", "999");
@@ -799,12 +771,10 @@ void TestFees::modifyAnsweredNoResetsAndBackReturns()
     // "返回" hands over to a fresh query screen.
     press(&screen, "Command3");
     QVERIFY(!screen.isVisible());
-    const ui::Screen::Factory next = screen.takeNext();
-    QVERIFY(next);
-    std::unique_ptr<QDialog> query(next());
+    const std::unique_ptr<QDialog> query = openNext(screen);
+    QVERIFY(query);
     QCOMPARE(query->objectName(), QString("Frm_FindStruJF"));
     QCOMPARE(control<QComboBox>(query.get(), "Combo1")->currentText(), QString());
-    session::AdminFlag = 0;
 }
 
 // --- fee statistics and report --------------------------------------------------------------

@@ -1,4 +1,3 @@
-#include "app/session.h"
 #include "data/schema.h"
 #include "grades/frm_addchengj.h"
 #include "grades/frm_findchengj.h"
@@ -9,6 +8,7 @@
 #include "support/fakeprompter.h"
 #include "support/modifycases.h"
 #include "support/screendriver.h"
+#include "support/subjectscreens.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
 
@@ -87,17 +87,6 @@ QString gridLine(const QStringList &row, bool gradeGrid)
     return textsOf(row, {0, 1, 2, 3, 4, 5, 6, 7, gradeGrid ? 8 : 10, gradeGrid ? 9 : 11}).join('|');
 }
 
-std::unique_ptr<QDialog> makeScreen(const QString &name)
-{
-    if (name == QLatin1String("Frm_AddChengJ"))
-        return std::make_unique<Frm_AddChengJ>();
-    if (name == QLatin1String("Frm_StruWeiG"))
-        return std::make_unique<Frm_StruWeiG>();
-    if (name == QLatin1String("Frm_UpdateChengJ"))
-        return std::make_unique<Frm_UpdateChengJ>();
-    return std::make_unique<Frm_FindChengJ>();
-}
-
 // The 学号|姓名 of every stored row in stored order.
 QStringList storedStudents(const TestDb &db)
 {
@@ -135,8 +124,6 @@ class TestGrades : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { session::AdminFlag = 0; }
-
     void screensAsLaidOut_data();
     void screensAsLaidOut();
 
@@ -202,8 +189,7 @@ void TestGrades::screensAsLaidOut()
     FakePrompter prompter;
     seed(db, gradeRow("2004002"));
     seed(db, violationRow("2004001"));
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004002"});
-    std::unique_ptr<QDialog> form = makeScreen(screen);
+    const std::unique_ptr<QDialog> form = makeScreen(screen, Statement(Head + "学号 = ?", {"2004002"}));
     showActive(*form);
 
     QCOMPARE(form->objectName(), screen);
@@ -577,22 +563,18 @@ void TestGrades::conditionQuery()
     QFETCH(QVariantList, values);
     QFETCH(QString, message);
     FakePrompter prompter;
-    const Statement before(Head + "学号 = ?", {"earlier"});
-    session::QuerySql = before;
-    Frm_FindChengJ screen;
+    Frm_FindChengJ screen(1);
     showActive(screen);
     runConditions(&screen, rows);
 
     if (sql.isEmpty()) {
         QCOMPARE(prompter.shown(), QList<Prompt>({{message, "警告"}}));
-        QCOMPARE(session::QuerySql, before);
         QVERIFY(screen.isVisible());
         QVERIFY(!screen.takeNext());
     } else {
         QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-        QCOMPARE(session::QuerySql, Statement(sql, values));
         QVERIFY(!screen.isVisible());
-        QVERIFY(screen.takeNext());
+        QCOMPARE(handedOverQuery(screen), Statement(sql, values));
     }
 }
 
@@ -626,21 +608,15 @@ void TestGrades::dateRangeQuery()
     violation[5] = "2005-07-10";
     seed(db, violation);
     seed(db, gradeRow("4", "丁", "80", "2006-02-20", "2006-07-11"));
-    ui::Screen::Factory next;
-    {
-        Frm_FindChengJ query;
-        showActive(query);
-        // Condition boxes filled too: the mode decides which are read.
-        typeInto(&query, {"Combo1", "Combo2", "Text1"}, {"学号", "=", "1"});
-        runRange(&query, range);
-        next = query.takeNext();
-    }
+    Frm_FindChengJ query(1);
+    showActive(query);
+    // Condition boxes filled too: the mode decides which are read.
+    typeInto(&query, {"Combo1", "Combo2", "Text1"}, {"学号", "=", "1"});
+    runRange(&query, range);
     QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql, Statement(sql, values));
-    QVERIFY(next);
-    std::unique_ptr<QDialog> modification(next());
+    const std::unique_ptr<QDialog> modification = openNext(query);
     QVERIFY(qobject_cast<Frm_UpdateChengJ *>(modification.get()));
-    showActive(*modification);
+    QCOMPARE(gridOf(modification.get())->recordSource(), Statement(sql, values));
     QStringList numbers;
     for (const QString &key : shownKeys(modification.get()))
         numbers << key.section('|', 0, 0);
@@ -655,15 +631,13 @@ void TestGrades::modifyRewritesTheClickedRow()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
     const QStringList first = gradeRow("2004001", "张三", "85", "2005-02-20", "2005-06-28");
     const QStringList second = gradeRow("2004001", "张四", "45", "2005-09-01", "2006-01-10");
     const QStringList other = violationRow("2004002");
     seed(db, first);
     seed(db, second);
     seed(db, other);
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004001"});
-    Frm_UpdateChengJ screen;
+    Frm_UpdateChengJ screen(Statement(Head + "学号 = ?", {"2004001"}), 1);
     showActive(screen);
     QCOMPARE(shownRows(gridOf(&screen)), QStringList({gridLine(first, true), gridLine(second, true)}));
 
@@ -700,9 +674,8 @@ void TestGrades::modifyRewritesTheClickedRow()
     // "返回" hands over to a fresh query screen.
     press(&screen, "Command3");
     QVERIFY(!screen.isVisible());
-    const ui::Screen::Factory next = screen.takeNext();
-    QVERIFY(next);
-    std::unique_ptr<QDialog> query(next());
+    const std::unique_ptr<QDialog> query = openNext(screen);
+    QVERIFY(query);
     QCOMPARE(query->objectName(), QString("Frm_FindChengJ"));
 }
 
@@ -729,14 +702,12 @@ void TestGrades::modifyTouchesOnlyTheChosenRow()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
     seed(db, gradeRow("2004001", "张三"));
     QStringList gaps = gradeRow("2004002", "李四", "45", NoValue, "二〇〇五年六月");
     gaps[7] = QString(40000, QChar(u'楼'));
     seed(db, gaps);
     seed(db, gradeRow("2004003", "王五"));
-    session::QuerySql = Statement(Head + "专业 = ?", {"计算机"});
-    Frm_UpdateChengJ screen;
+    Frm_UpdateChengJ screen(Statement(Head + "专业 = ?", {"计算机"}), 1);
     showActive(screen);
     runModifyCase(&screen, prompter, db,
                   {Stored, schema::fieldsOf(Grades), GradeBoxes, 1, {"DTPicker1", "DTPicker2"}});
@@ -770,12 +741,10 @@ void TestGrades::modifyRefusals()
     QFETCH(Prompt, prompt);
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = qint16(adminFlag);
     const QList<QStringList> rows{gradeRow("2004001"), gradeRow("2004001", "张四"), gradeRow("2004002", "李四")};
     for (const QStringList &row : rows)
         seed(db, row);
-    session::QuerySql = Statement(Head + "专业 = ?", {"计算机"});
-    Frm_UpdateChengJ screen;
+    Frm_UpdateChengJ screen(Statement(Head + "专业 = ?", {"计算机"}), qint16(adminFlag));
     showActive(screen);
     typeInto(&screen, GradeBoxes, typed);
     press(&screen, "Command1");
