@@ -2,6 +2,7 @@
 #include "archive/frm_finddanga.h"
 #include "archive/frm_updatedanga.h"
 #include "data/schema.h"
+#include "support/entrycases.h"
 #include "support/fakeprompter.h"
 #include "support/modifycases.h"
 #include "support/screendriver.h"
@@ -18,7 +19,6 @@
 
 using ui::Answer;
 using ui::Prompt;
-Q_DECLARE_METATYPE(ui::Answer)
 
 namespace {
 
@@ -45,15 +45,6 @@ QStringList student(const QString &number, const QString &name, const QString &b
             "0571-88888888", "2004-09-01", remark};
 }
 
-qint64 addStudent(TestDb &db, const QStringList &row)
-{
-    const QStringList fields = schema::fieldsOf(Archive);
-    db::FieldValues values;
-    for (int i = 0; i < fields.size(); ++i)
-        values.append({fields.at(i), row.value(i)});
-    return db.insert(Archive, values);
-}
-
 // A row as entered with an untouched enrolment picker.
 QStringList entered(QStringList row)
 {
@@ -68,15 +59,6 @@ QStringList textsOf(const QStringList &row)
     texts.removeAt(12);
     texts.removeAt(5);
     return texts;
-}
-
-QStringList storedStudents(const TestDb &db)
-{
-    QStringList keys;
-    for (const QStringList &row : db.rows(Stored))
-        keys << row.at(0) + '|' + row.at(1);
-    keys.sort();
-    return keys;
 }
 
 
@@ -124,10 +106,7 @@ private slots:
 
 void TestArchive::screensAsLaidOut_data()
 {
-    QTest::addColumn<QString>("screen");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QSize>("client");
-    QTest::addColumn<QStringList>("tabOrder");
+    addLayoutColumns();
     QTest::addColumn<QStringList>("fonts"); // control=points
 
     QTest::newRow("entry") << "Frm_AddDangA" << "学生档案增加" << QSize(684, 472)
@@ -149,31 +128,18 @@ void TestArchive::screensAsLaidOut_data()
 void TestArchive::screensAsLaidOut()
 {
     QFETCH(QString, screen);
-    QFETCH(QString, title);
-    QFETCH(QSize, client);
-    QFETCH(QStringList, tabOrder);
     QFETCH(QStringList, fonts);
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004002", "李四"));
-    addStudent(db, student("2004001", "张三"));
-    const std::unique_ptr<QDialog> form = makeScreen(screen, Statement(Head + "学号 = ?", {"2004002"}));
-    showActive(*form);
-
-    QCOMPARE(form->objectName(), screen);
-    QCOMPARE(form->windowTitle(), title);
-    QCOMPARE(form->size(), client);
-    QCOMPARE(tabChain(form.get(), tabOrder), tabOrder);
+    db.insertRow(Archive, student("2004002", "李四"));
+    db.insertRow(Archive, student("2004001", "张三"));
+    const std::unique_ptr<QDialog> form = openLayoutCase(Statement(Head + "学号 = ?", {"2004002"}));
+    QVERIFY(form);
     for (const QString &font : fonts) {
         const QFont shown = control(form.get(), font.section('=', 0, 0))->font();
         QCOMPARE(shown.family(), QStringLiteral("宋体"));
         QCOMPARE(shown.pointSizeF(), font.section('=', 1).toDouble());
     }
-    // Every input starts empty and the pickers at 11 May 2004.
-    for (QLineEdit *edit : form->findChildren<QLineEdit *>())
-        QVERIFY2(edit->text().isEmpty() || edit->parent()->inherits("QDateEdit"), qPrintable(edit->objectName()));
-    for (QDateEdit *picker : form->findChildren<QDateEdit *>())
-        QCOMPARE(picker->date(), QDate(2004, 5, 11));
 
     if (screen == "Frm_FindDangA") {
         QCOMPARE(focusName(*form), QString("Command1"));
@@ -249,7 +215,7 @@ void TestArchive::addStoresWhatWasTyped()
     QFETCH(QStringList, stored);
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004009", "王五"));
+    db.insertRow(Archive, student("2004009", "王五"));
     Frm_AddDangA screen;
     showActive(screen);
     typeInto(&screen, EntryBoxes, typed);
@@ -284,22 +250,11 @@ void TestArchive::duplicateIsNumberAndNameTrimmed()
     QFETCH(bool, refused);
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004001", "张三"));
+    db.insertRow(Archive, student("2004001", "张三"));
     Frm_AddDangA screen;
     showActive(screen);
-    QStringList typed = textsOf(student(number, name));
-    typeInto(&screen, EntryBoxes, typed);
-    press(&screen, "Command1");
-
-    if (refused) {
-        QCOMPARE(prompter.shown(), QList<Prompt>({{"该学生档案已经存在，请重新输入！"}}));
-        QCOMPARE(db.count(Archive), 1);
-        QCOMPARE(boxTexts(&screen, EntryBoxes), typed);
-        QCOMPARE(focusName(screen), QString("Text1"));
-    } else {
-        QCOMPARE(prompter.shown(), QList<Prompt>({{"添加成功!"}}));
-        QCOMPARE(db.count(Archive), 2);
-    }
+    checkAddition(&screen, prompter, db, {EntryBoxes, Stored, "该学生档案已经存在，请重新输入！"},
+                  textsOf(student(number, name)), refused);
 }
 
 void TestArchive::requiredInputs_data()
@@ -321,7 +276,7 @@ void TestArchive::requiredInputs()
     QFETCH(QString, message);
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004001", "张三"));
+    db.insertRow(Archive, student("2004001", "张三"));
     Frm_AddDangA screen;
     showActive(screen);
     clickRow(gridOf(&screen), 0); // enables "删除" and fills every box
@@ -340,7 +295,7 @@ void TestArchive::clickCopiesTheRowAndEnablesDelete()
     TestDb db;
     FakePrompter prompter;
     const QStringList row = student("2004001", "张三", "1985-01-02", " ");
-    addStudent(db, row);
+    db.insertRow(Archive, row);
     Frm_AddDangA screen;
     showActive(screen);
     clickRow(gridOf(&screen), 0);
@@ -397,11 +352,11 @@ void TestArchive::deleteActsOnTheClickedRow()
     QFETCH(QStringList, remaining);
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004002", "李四"));
-    addStudent(db, student("2004001", "张三"));
-    addStudent(db, student("2004001", "张四"));
+    db.insertRow(Archive, student("2004002", "李四"));
+    db.insertRow(Archive, student("2004001", "张三"));
+    db.insertRow(Archive, student("2004001", "张四"));
     if (twin)
-        addStudent(db, student("2004001", "张三", "1985-05-06"));
+        db.insertRow(Archive, student("2004001", "张三", "1985-05-06"));
     Frm_AddDangA screen;
     showActive(screen);
     clickRow(gridOf(&screen), clicked >= 0 ? clicked : 0);
@@ -420,7 +375,9 @@ void TestArchive::deleteActsOnTheClickedRow()
     press(&screen, "Command2");
 
     QCOMPARE(prompter.texts(), QStringList{prompt});
-    QCOMPARE(storedStudents(db), remaining);
+    QStringList stored = db.keys(Stored);
+    stored.sort();
+    QCOMPARE(stored, remaining);
     QCOMPARE(shownKeys(&screen).size(), remaining.size());
 }
 
@@ -558,7 +515,7 @@ void TestArchive::rangeIncludesBothDays()
     TestDb db;
     FakePrompter prompter;
     for (const char *born : {"1985-08-31", "1985-09-01", "1986-02-14", "1986-08-31", "1986-09-01"})
-        addStudent(db, student(QString("S") + born, "某", born));
+        db.insertRow(Archive, student(QString("S") + born, "某", born));
     Frm_FindDangA query(1);
     showActive(query);
     runRange(&query, {"出生年月", "1985", "9", "1", "1986", "8", "31"});
@@ -578,9 +535,9 @@ void TestArchive::modifyRewritesTheClickedRecord()
 {
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004001", "张三", "1985-01-02", "旧备注"));
-    addStudent(db, student("2004001", "张四", "1985-03-04", "旧备注"));
-    addStudent(db, student("2004002", "李四"));
+    db.insertRow(Archive, student("2004001", "张三", "1985-01-02", "旧备注"));
+    db.insertRow(Archive, student("2004001", "张四", "1985-03-04", "旧备注"));
+    db.insertRow(Archive, student("2004002", "李四"));
     Frm_UpdateDangA screen(Statement(Head + "学号 = ?", {"2004001"}), 1);
     showActive(screen);
     QCOMPARE(shownKeys(&screen), QStringList({"2004001|张三", "2004001|张四"}));
@@ -646,11 +603,11 @@ void TestArchive::modifyTouchesOnlyTheChosenRecord()
 {
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004001", "张三", "1985-01-02", "旧备注"));
+    db.insertRow(Archive, student("2004001", "张三", "1985-01-02", "旧备注"));
     db.insert(Archive, {{"学号", "2004001"}, {"姓名", "张四"}, {"年级", "2004"}, {"专业", "计算机"}, {"性别", "男"},
                         {"民族", "汉"}, {"籍贯", "浙江"}, {"政治面貌", "团员"}, {"家庭地址", QString(40000, QChar(u'路'))},
                         {"联系电话", "0571-88888888"}, {"入学时间", "八六年九月"}, {"备注", " "}});
-    addStudent(db, student("2004002", "李四"));
+    db.insertRow(Archive, student("2004002", "李四"));
     Frm_UpdateDangA screen(Statement(Head + "性别 = ?", {"男"}), 1);
     showActive(screen);
     runModifyCase(&screen, prompter, db,
@@ -661,7 +618,7 @@ void TestArchive::aDateTheRowLacksIsChosenFromWhereThePickerWas()
 {
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004001", "张三", "1985-01-02"));
+    db.insertRow(Archive, student("2004001", "张三", "1985-01-02"));
     db.insert(Archive, {{"学号", "2004002"}, {"姓名", "李四"}, {"性别", "男"}}); // no dates at all
     Frm_UpdateDangA screen(Statement(Head + "性别 = ?", {"男"}), 1);
     showActive(screen);
@@ -719,7 +676,7 @@ void TestArchive::modifyRefusals()
     QFETCH(Prompt, prompt);
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004001", "张三"));
+    db.insertRow(Archive, student("2004001", "张三"));
     Frm_UpdateDangA screen(Statement(Head + "学号 = ?", {"2004001"}), qint16(adminFlag));
     showActive(screen);
     typeInto(&screen, {"Text1", "Text2", "Combo2"}, typed);
@@ -734,8 +691,8 @@ void TestArchive::modifyAnsweredNoResets()
 {
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004001", "张三"));
-    addStudent(db, student("2004002", "李四"));
+    db.insertRow(Archive, student("2004001", "张三"));
+    db.insertRow(Archive, student("2004002", "李四"));
     Frm_UpdateDangA screen(Statement(Head + "学号 = ?", {"2004001"}), 1);
     showActive(screen);
     typeInto(&screen, {"Text1", "Text2", "Combo2"}, {"2004001", "张", "女"});
@@ -747,12 +704,7 @@ void TestArchive::modifyAnsweredNoResets()
     QCOMPARE(shownKeys(&screen), QStringList({"2004001|张三", "2004002|李四"}));
     QCOMPARE(boxTexts(&screen, ModifyBoxes), QStringList(12, QString()));
 
-    // "返回" hands over to a fresh query screen.
-    press(&screen, "Command3");
-    QVERIFY(!screen.isVisible());
-    const std::unique_ptr<QDialog> query = openNext(screen);
-    QVERIFY(query);
-    QCOMPARE(query->objectName(), QString("Frm_FindDangA"));
+    checkBackOpensAFreshQuery(screen, "Frm_FindDangA");
 }
 
 void TestArchive::menuCommandsOpenTheScreens()

@@ -4,6 +4,7 @@
 #include "classes/frm_updateclass.h"
 #include "data/schema.h"
 #include "data/sql.h"
+#include "support/entrycases.h"
 #include "support/fakeprompter.h"
 #include "support/modifycases.h"
 #include "support/screendriver.h"
@@ -21,23 +22,12 @@
 #include <QTest>
 
 using ui::Answer;
-Q_DECLARE_METATYPE(ui::Answer)
-Q_DECLARE_METATYPE(ui::Prompt)
 
 namespace {
 
 const QString Classes = QStringLiteral("班级表");
 const QString StoredColumns = QStringLiteral("select 年级, 专业, 人数, 辅导员, 备注 from 班级表 order by id");
 const QString NotFilled = QStringLiteral("班级资料不能为空,请填写完整！");
-
-qint64 addClass(TestDb &db, const QStringList &values)
-{
-    return db.insert(Classes, {{"年级", values.value(0)},
-                               {"专业", values.value(1)},
-                               {"人数", values.value(2)},
-                               {"辅导员", values.value(3)},
-                               {"备注", values.value(4)}});
-}
 
 const QStringList Boxes{"Text1", "Text2", "Text3", "Text4", "Text5"};
 
@@ -128,8 +118,8 @@ private slots:
 void TestClasses::gridShowsItsSourceWithFieldCaptions()
 {
     TestDb db;
-    addClass(db, {"2005", "会计", "38", "李老师", " "});
-    addClass(db, {"2004", "计算机", "45", "王老师", "优秀"});
+    db.insertRow(Classes, {"2005", "会计", "38", "李老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", "优秀"});
     RecordGrid grid;
     grid.setColumnWidthsTwips({1140, 1650});
     grid.load(Statement("select * from 班级表 order by 年级, id"));
@@ -147,7 +137,7 @@ void TestClasses::gridShowsItsSourceWithFieldCaptions()
     QVERIFY(!(grid.model()->flags(grid.model()->index(0, 1)) & Qt::ItemIsEditable));
 
     // Setting the source reads nothing; refresh does.
-    addClass(db, {"2003", "数学", "30", "赵老师", " "});
+    db.insertRow(Classes, {"2003", "数学", "30", "赵老师", " "});
     grid.setRecordSource(Statement("select * from 班级表 where 年级 = ?", {"2003"}));
     QCOMPARE(grid.rowCount(), 2);
     grid.refresh();
@@ -220,8 +210,8 @@ void TestClasses::gridFetchesLazilyAndReadsEveryRowOnce()
 void TestClasses::gridClickMovesCurrentRowThenSignals()
 {
     TestDb db;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
-    const qint64 second = addClass(db, {"2005", "会计", "38", "李老师", "备注"});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
+    const qint64 second = db.insertRow(Classes, {"2005", "会计", "38", "李老师", "备注"});
     RecordGrid grid;
     grid.resize(400, 200);
     grid.load(Statement("select * from 班级表 order by 年级, id"));
@@ -294,8 +284,8 @@ void TestClasses::tabOrder()
 void TestClasses::entryStartsWithEveryClassAndDisabledButtons()
 {
     TestDb db;
-    addClass(db, {"2005", "会计", "38", "李老师", " "});
-    addClass(db, {"2004", "计算机", "45", "王老师", "优秀"});
+    db.insertRow(Classes, {"2005", "会计", "38", "李老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", "优秀"});
     Frm_AddClass screen;
     QCOMPARE(screen.objectName(), QString("Frm_AddClass"));
     QCOMPARE(screen.windowTitle(), QString("增加班级"));
@@ -344,7 +334,7 @@ void TestClasses::addStoresTheTypedValues()
     TestDb db;
     FakePrompter prompter;
     if (!existing.isEmpty())
-        addClass(db, {existing.at(0), existing.at(1), "1", "某", " "});
+        db.insertRow(Classes, {existing.at(0), existing.at(1), "1", "某", " "});
     Frm_AddClass screen;
     showActive(screen);
     typeBoxes(&screen, typed);
@@ -380,20 +370,12 @@ void TestClasses::addRefusesAnExistingClass()
     QFETCH(QString, major);
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
-    addClass(db, {"O'Neil", "x'", "45", "王老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
+    db.insertRow(Classes, {"O'Neil", "x'", "45", "王老师", " "});
     Frm_AddClass screen;
     showActive(screen);
-    screen.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&screen));
-    const QStringList typed{grade, major, "50", "张老师", "新"};
-    typeBoxes(&screen, typed);
-    press(&screen, "Command1");
-
-    QCOMPARE(prompter.shown(), QList<ui::Prompt>({{"该班级已经存在，请重新输入！"}}));
-    QCOMPARE(db.count(Classes), 2);
-    QCOMPARE(boxTexts(&screen), typed);
-    QVERIFY(control<QLineEdit>(&screen, "Text1")->hasFocus());
+    checkAddition(&screen, prompter, db, {Boxes, StoredColumns, "该班级已经存在，请重新输入！"},
+                  {grade, major, "50", "张老师", "新"}, true);
 }
 
 void TestClasses::requiredFields_data()
@@ -415,7 +397,7 @@ void TestClasses::requiredFields()
     QFETCH(QString, message);
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
     Frm_AddClass screen;
     showActive(screen);
     if (button == "Command2")
@@ -453,7 +435,7 @@ void TestClasses::buttonStates()
     QFETCH(bool, deleteEnabled);
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
     Frm_AddClass screen;
     showActive(screen);
     for (const QString &step : steps) {
@@ -480,7 +462,7 @@ void TestClasses::buttonStates()
 void TestClasses::clickCopiesTheRowIntoTheBoxes()
 {
     TestDb db;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
     // A row written by another program, with no remark and no head count.
     db.insert(Classes, {{"年级", "2005"}, {"专业", "会计"}, {"辅导员", "李老师"}});
     Frm_AddClass screen;
@@ -538,11 +520,11 @@ void TestClasses::deleteActsOnTheChosenRow()
     QFETCH(QStringList, remaining);
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
-    addClass(db, {"2004", "会计", "38", "李老师", " "});
-    addClass(db, {"2005", "数学", "30", "赵老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
+    db.insertRow(Classes, {"2004", "会计", "38", "李老师", " "});
+    db.insertRow(Classes, {"2005", "数学", "30", "赵老师", " "});
     if (twin)
-        addClass(db, {"2004", "计算机", "46", "钱老师", " "});
+        db.insertRow(Classes, {"2004", "计算机", "46", "钱老师", " "});
     Frm_AddClass screen;
     showActive(screen);
     if (clicked >= 0) {
@@ -604,7 +586,7 @@ void TestClasses::rowGoneBeforeTheWriteIsReported()
     };
     TestDb db;
     DeletingPrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
     const std::unique_ptr<QDialog> screen =
         makeScreen(modify ? "Frm_UpdateClass" : "Frm_AddClass", Statement("select * from 班级表"));
     showActive(*screen);
@@ -641,7 +623,7 @@ void TestClasses::writesWhileTheGridIsPartlyFetched()
     {
         db::Transaction transaction;
         for (int i = 0; i < PagedQueryModel::PageSize + 50; ++i)
-            addClass(db, {QString::number(1000 + i), "专业", "1", "某", " "});
+            db.insertRow(Classes, {QString::number(1000 + i), "专业", "1", "某", " "});
         transaction.commit();
     }
     Frm_AddClass screen;
@@ -825,7 +807,7 @@ void TestClasses::queryHandsOverAndTheRowsMatch()
     FakePrompter prompter;
     for (const QStringList &row : QList<QStringList>{{"2004", "计算机"}, {"2004", "软件计算"}, {"2005", "计算"},
                                                      {"2006", "IT"}, {"2005", "it's"}, {"2005", "会计"}})
-        addClass(db, {row[0], row[1], "40", "某", " "});
+        db.insertRow(Classes, {row[0], row[1], "40", "某", " "});
     Frm_FindClass query(1);
     showActive(query);
     runQuery(&query, row1, row2, connector);
@@ -881,9 +863,9 @@ void TestClasses::modifyRewritesTheChosenClass()
     QFETCH(QList<QStringList>, stored);
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
-    addClass(db, {"2004", "会计", "38", "李老师", "old2"});
-    addClass(db, {"2005", "数学", "30", "赵老师", "old3"});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", "old"});
+    db.insertRow(Classes, {"2004", "会计", "38", "李老师", "old2"});
+    db.insertRow(Classes, {"2005", "数学", "30", "赵老师", "old3"});
     Frm_UpdateClass screen(Statement("select * from 班级表 where 专业 <> ?", {"x"}), 1);
     showActive(screen);
     if (clicked >= 0) {
@@ -934,10 +916,10 @@ void TestClasses::modifyTouchesOnlyTheChosenClass()
 {
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
-    addClass(db, {"2004", "会计", "38", "李老师", QString(40000, QChar(u'优'))});
-    addClass(db, {"2005", "数学", "30", "赵老师", " "});
-    addClass(db, {"2005", "数学", "31", "钱老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", "old"});
+    db.insertRow(Classes, {"2004", "会计", "38", "李老师", QString(40000, QChar(u'优'))});
+    db.insertRow(Classes, {"2005", "数学", "30", "赵老师", " "});
+    db.insertRow(Classes, {"2005", "数学", "31", "钱老师", " "});
     Frm_UpdateClass screen(Statement("select * from 班级表 where 专业 <> ?", {"x"}), 1);
     showActive(screen);
     runModifyCase(&screen, prompter, db, {StoredColumns, schema::fieldsOf(Classes), Boxes});
@@ -982,9 +964,9 @@ void TestClasses::modifyWritesNothing()
     QFETCH(bool, reset);
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
-    addClass(db, {"2005", "数学", "30", "赵老师", " "});
-    addClass(db, {"2004", "会计", "38", "李老师", "old2"});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", "old"});
+    db.insertRow(Classes, {"2005", "数学", "30", "赵老师", " "});
+    db.insertRow(Classes, {"2004", "会计", "38", "李老师", "old2"});
     const QList<QStringList> before = db.rows(StoredColumns);
     Frm_UpdateClass screen(Statement("select * from 班级表 where 年级 = ?", {"2004"}), qint16(adminFlag));
     showActive(screen);
@@ -1008,11 +990,7 @@ void TestClasses::backOpensAFreshQueryScreen()
     QCOMPARE(screen.windowTitle(), QString("班级修改"));
     QCOMPARE(screen.size(), QSize(624, 418));
     showActive(screen);
-    press(&screen, "Command3");
-    QVERIFY(!screen.isVisible());
-    const std::unique_ptr<QDialog> query = openNext(screen);
-    QVERIFY(qobject_cast<Frm_FindClass *>(query.get()));
-    QCOMPARE(control<QComboBox>(query.get(), "Combo1")->currentText(), QString());
+    checkBackOpensAFreshQuery(screen, "Frm_FindClass");
 
     // "退出" closes without a successor.
     Frm_UpdateClass other(Statement("select * from 班级表"), 1);

@@ -16,6 +16,11 @@
 #include "grades/frm_findchengj.h"
 #include "grades/frm_struweig.h"
 #include "grades/frm_updatechengj.h"
+#include "support/screendriver.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTest>
 
 #include <functional>
 
@@ -49,4 +54,56 @@ std::unique_ptr<ui::Screen> makeScreen(const QString &name, const Statement &que
             return screen;
     }
     qFatal("no screen %s", qPrintable(name));
+}
+
+void addLayoutColumns()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QStringList>("tabOrder");
+}
+
+namespace {
+
+void checkLayout(const QDialog &form)
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, title);
+    QFETCH(QSize, client);
+    QFETCH(QStringList, tabOrder);
+    QCOMPARE(form.objectName(), screen);
+    QCOMPARE(form.windowTitle(), title);
+    QCOMPARE(form.size(), client);
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QCOMPARE(tabChain(&form, tabOrder), tabOrder);
+    QCOMPARE(control(form, "Text1")->font().family(), QStringLiteral("宋体"));
+    QCOMPARE(control(form, "Text1")->font().pointSizeF(), 10.5);
+    for (const QLineEdit *edit : form.findChildren<QLineEdit *>())
+        QVERIFY2(edit->text().isEmpty() || edit->parent()->inherits("QDateEdit"), qPrintable(edit->objectName()));
+    for (const QDateEdit *picker : form.findChildren<QDateEdit *>())
+        QCOMPARE(picker->date(), QDate(2004, 5, 11));
+}
+
+} // namespace
+
+std::unique_ptr<ui::Screen> openLayoutCase(const Statement &query)
+{
+    QFETCH(QString, screen);
+    std::unique_ptr<ui::Screen> form = makeScreen(screen, query);
+    showActive(*form);
+    checkLayout(*form);
+    if (QTest::currentTestFailed())
+        return {};
+    return form;
+}
+
+void checkBackOpensAFreshQuery(ui::Screen &modification, const QString &query)
+{
+    press(&modification, QStringLiteral("Command3"));
+    QVERIFY(!modification.isVisible());
+    const std::unique_ptr<QDialog> next = openNext(modification);
+    QVERIFY(next);
+    QCOMPARE(next->objectName(), query);
+    QCOMPARE(textOf(next.get(), QStringLiteral("Combo1")), QString());
 }
