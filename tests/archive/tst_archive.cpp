@@ -413,9 +413,7 @@ void TestArchive::conditionQuery()
         press(&screen, rows.last() == "AND" ? "Option2" : "Option3");
     press(&screen, "Command1");
 
-    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QVERIFY(!screen.isVisible());
-    QCOMPARE(handedOverQuery(screen), Statement(sql, values));
+    checkHandedOver(screen, prompter, Statement(sql, values));
 }
 
 void TestArchive::dateRangeStatement_data()
@@ -447,8 +445,7 @@ void TestArchive::dateRangeStatement()
     type(&screen, "Combo2", "=");
     runRange(&screen, range);
 
-    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(handedOverQuery(screen), Statement(sql, values));
+    checkHandedOver(screen, prompter, Statement(sql, values));
 }
 
 void TestArchive::dateRangeRefusals_data()
@@ -503,9 +500,7 @@ void TestArchive::dateRangeRefusals()
     else
         runRange(&screen, range);
 
-    QCOMPARE(prompter.shown(), QList<Prompt>({{message, title, ui::Buttons::Ok, ui::Icon(icon)}}));
-    QVERIFY(screen.isVisible());
-    QVERIFY(!screen.takeNext());
+    checkQueryRefused(screen, prompter, {message, title, ui::Buttons::Ok, ui::Icon(icon)});
     if (focus != "Command1")
         QCOMPARE(focusName(screen), focus);
 }

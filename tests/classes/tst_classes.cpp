@@ -722,11 +722,7 @@ void TestClasses::queryStatements()
     showActive(screen);
     runQuery(&screen, row1, row2, connector);
 
-    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QVERIFY(!screen.isVisible());
-    const Statement handedOver = handedOverQuery(screen);
-    QCOMPARE(handedOver.sql, sql);
-    QCOMPARE(handedOver.values, values);
+    checkHandedOver(screen, prompter, Statement(sql, values));
 }
 
 void TestClasses::queryRefusals_data()
@@ -770,9 +766,7 @@ void TestClasses::queryRefusals()
     showActive(screen);
     runQuery(&screen, row1, row2, connector);
 
-    QCOMPARE(prompter.shown(), QList<ui::Prompt>({{message, "警告"}}));
-    QVERIFY(screen.isVisible());
-    QVERIFY(!screen.takeNext());
+    checkQueryRefused(screen, prompter, {message, "警告"});
     QCOMPARE(control<QComboBox>(&screen, "Combo1")->currentText(), row1[0]);
     QCOMPARE(control<QLineEdit>(&screen, "Text2")->text(), row2[2]);
 }

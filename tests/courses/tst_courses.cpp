@@ -493,9 +493,7 @@ void TestCourses::dateRangeStatement()
     type(&screen, "Combo2", "=");
     runRange(&screen, range);
 
-    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QVERIFY(!screen.isVisible());
-    QCOMPARE(handedOverQuery(screen), Statement(RangeHead + "学期>=? and 学期<= ?", values));
+    checkHandedOver(screen, prompter, Statement(RangeHead + "学期>=? and 学期<= ?", values));
 }
 
 void TestCourses::queryRefusals_data()
@@ -556,9 +554,7 @@ void TestCourses::queryRefusals()
         press(&screen, "Command1");
     }
 
-    QCOMPARE(prompter.shown(), QList<Prompt>({prompt}));
-    QVERIFY(screen.isVisible());
-    QVERIFY(!screen.takeNext());
+    checkQueryRefused(screen, prompter, prompt);
     if (!focus.isEmpty())
         QCOMPARE(focusName(screen), focus);
 }

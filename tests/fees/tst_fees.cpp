@@ -487,9 +487,7 @@ void TestFees::queryStatements()
     showActive(screen);
     runQuery(&screen, rows, connector);
 
-    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QVERIFY(!screen.isVisible());
-    QCOMPARE(handedOverQuery(screen), Statement(sql, values));
+    checkHandedOver(screen, prompter, Statement(sql, values));
 }
 
 void TestFees::queryRefusals_data()
@@ -522,9 +520,7 @@ void TestFees::queryRefusals()
     showActive(screen);
     runQuery(&screen, rows, connector);
 
-    QCOMPARE(prompter.shown(), QList<Prompt>({{message, "警告"}}));
-    QVERIFY(screen.isVisible());
-    QVERIFY(!screen.takeNext());
+    checkQueryRefused(screen, prompter, {message, "警告"});
     QCOMPARE(boxTexts(&screen, {"Combo1", "Combo2", "Text1", "Combo3", "Combo4", "Text4"}), rows);
 }
 

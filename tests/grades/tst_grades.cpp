@@ -521,15 +521,10 @@ void TestGrades::conditionQuery()
     showActive(screen);
     runConditions(&screen, rows);
 
-    if (sql.isEmpty()) {
-        QCOMPARE(prompter.shown(), QList<Prompt>({{message, "警告"}}));
-        QVERIFY(screen.isVisible());
-        QVERIFY(!screen.takeNext());
-    } else {
-        QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-        QVERIFY(!screen.isVisible());
-        QCOMPARE(handedOverQuery(screen), Statement(sql, values));
-    }
+    if (sql.isEmpty())
+        checkQueryRefused(screen, prompter, {message, "警告"});
+    else
+        checkHandedOver(screen, prompter, Statement(sql, values));
 }
 
 void TestGrades::dateRangeQuery_data()

@@ -369,11 +369,3 @@ std::unique_ptr<QDialog> openNext(ui::Screen &from)
     return screen;
 }
 
-Statement handedOverQuery(ui::Screen &query)
-{
-    const ui::Screen::Factory next = query.takeNext();
-    if (!next)
-        return {};
-    const std::unique_ptr<QDialog> modification(next());
-    return gridOf(modification.get())->recordSource();
-}

@@ -104,6 +104,3 @@ QStringList runCommand(const QString &command, const std::function<void(QWidget 
 // The screen `from` handed over to (a query screen's modification screen, or back), opened
 // and shown; null when it handed over none.
 std::unique_ptr<QDialog> openNext(ui::Screen &from);
-// The statement a query screen handed over: the record source of the modification screen it
-// opens next (made, not shown). Empty when it handed over none.
-Statement handedOverQuery(ui::Screen &query);

@@ -16,7 +16,9 @@
 #include "grades/frm_findchengj.h"
 #include "grades/frm_struweig.h"
 #include "grades/frm_updatechengj.h"
+#include "support/fakeprompter.h"
 #include "support/screendriver.h"
+#include "ui/recordgrid.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -106,4 +108,21 @@ void checkBackOpensAFreshQuery(ui::Screen &modification, const QString &query)
     QVERIFY(next);
     QCOMPARE(next->objectName(), query);
     QCOMPARE(textOf(next.get(), QStringLiteral("Combo1")), QString());
+}
+
+void checkHandedOver(ui::Screen &query, const FakePrompter &prompter, const Statement &expected)
+{
+    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(u',')));
+    QVERIFY(!query.isVisible());
+    const ui::Screen::Factory next = query.takeNext();
+    QVERIFY(next);
+    const std::unique_ptr<QDialog> modification(next());
+    QCOMPARE(gridOf(modification.get())->recordSource(), expected);
+}
+
+void checkQueryRefused(ui::Screen &query, const FakePrompter &prompter, const ui::Prompt &prompt)
+{
+    QCOMPARE(prompter.shown(), QList<ui::Prompt>({prompt}));
+    QVERIFY(query.isVisible());
+    QVERIFY(!query.takeNext());
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "data/statement.h"
+#include "ui/prompt.h"
 #include "ui/screen.h"
 
 #include <QString>
 
 #include <memory>
+
+class FakePrompter;
 
 // Any entry, query or modification screen of the subjects, made by its class name as the
 // program would open it: a query screen with `adminFlag` to hand on, a modification screen
@@ -23,3 +26,9 @@ std::unique_ptr<ui::Screen> openLayoutCase(const Statement &query = {});
 // "返回" pressed on a modification screen, shown: it closes and hands over to a fresh query
 // screen named `query`, nothing chosen in its first field box.
 void checkBackOpensAFreshQuery(ui::Screen &modification, const QString &query);
+
+// A query screen after "查询": it said nothing, closed and handed `expected` over, as QuerySql,
+// to the modification screen it opens next.
+void checkHandedOver(ui::Screen &query, const FakePrompter &prompter, const Statement &expected);
+// A query screen after "查询" refused: it told `prompt` only, stays open and hands nothing over.
+void checkQueryRefused(ui::Screen &query, const FakePrompter &prompter, const ui::Prompt &prompt);
