@@ -58,7 +58,7 @@ void Frm_DbSettings::showChosenKind()
 void Frm_DbSettings::browse()
 {
     const QString path = ui::fileChooser().openFile(this, QStringLiteral("选择数据库文件"),
-                                                          QStringLiteral("数据库文件 (*.db);;所有文件 (*)"));
+                                                    QStringLiteral("数据库文件 (*.db);;所有文件 (*)"));
     if (!path.isEmpty())
         m_ui->txtFile->setText(QDir::toNativeSeparators(path));
 }

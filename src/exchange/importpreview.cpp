@@ -1,8 +1,8 @@
 #include "exchange/importpreview.h"
 
 #include "data/dberror.h"
-#include "ui/filechooser.h"
 #include "exchange/sheetreader.h"
+#include "ui/filechooser.h"
 #include "ui/progresswindow.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"

@@ -2,8 +2,8 @@
 
 #include "data/dberror.h"
 #include "data/schema.h"
-#include "ui/filechooser.h"
 #include "legacy/jetfile.h"
+#include "ui/filechooser.h"
 #include "ui/progresswindow.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"

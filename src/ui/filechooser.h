@@ -4,8 +4,8 @@
 
 class QWidget;
 
-// The file dialogs of exports and imports go through the installed chooser, so tests can
-// give the file names a user would have chosen.
+// Every file dialog (exports, imports, backup and restore, the database settings) goes
+// through the installed chooser, so tests can give the file names a user would have chosen.
 namespace ui {
 
 class FileChooser

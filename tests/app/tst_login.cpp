@@ -7,8 +7,8 @@
 #include "data/sql.h"
 #include "support/fakeprompter.h"
 #include "support/login.h"
-#include "support/testdb.h"
 #include "support/screendriver.h"
+#include "support/testdb.h"
 #include "ui/recordgrid.h"
 
 #include <QAction>
