@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include <poll.h>
@@ -252,17 +253,25 @@ void writePasswordFile(const QStringList &lines)
     files::makePrivate(path);
 }
 
-// The password file without the lines savePassword() writes for `key`; `*removed` says whether it had any.
-QStringList withoutOwnLines(const QStringList &lines, const QStringList &key, bool *removed)
+// True when the password file has a line for `address`: exactly (`own`), or at all.
+bool hasLineFor(const Address &address, bool own)
+{
+    const QStringList key = passKey(address);
+    const QStringList lines = readPasswordFile();
+    return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return lineMatches(line, key, own); });
+}
+
+// The password file without the lines savePassword() writes for `key`.
+QStringList withoutOwnLines(const QStringList &lines, const QStringList &key)
 {
     QStringList kept;
     for (const QString &line : lines) {
         if (!lineMatches(line, key, true))
             kept << line;
     }
-    *removed = kept.size() != lines.size();
     return kept;
 }
+
 } // namespace
 
 Address parse(const QString &conninfo)
@@ -375,23 +384,18 @@ QString passwordFile()
 
 bool hasOwnLine(const Address &address)
 {
-    const QStringList key = passKey(address);
-    const QStringList lines = readPasswordFile();
-    return std::any_of(lines.cbegin(), lines.cend(), [&key](const QString &line) { return lineMatches(line, key, true); });
+    return hasLineFor(address, true);
 }
 
 bool hasMatchingLine(const Address &address)
 {
-    const QStringList key = passKey(address);
-    const QStringList lines = readPasswordFile();
-    return std::any_of(lines.cbegin(), lines.cend(), [&key](const QString &line) { return lineMatches(line, key, false); });
+    return hasLineFor(address, false);
 }
 
 void savePassword(const Address &address, const QString &password)
 {
     const QStringList key = passKey(address);
-    bool replaced = false;
-    QStringList lines = withoutOwnLines(readPasswordFile(), key, &replaced);
+    QStringList lines = withoutOwnLines(readPasswordFile(), key);
     // libpq takes the first line that matches: ours goes before any wider one.
     qsizetype at = 0;
     while (at < lines.size() && !lineMatches(lines.at(at), key, false))
@@ -405,10 +409,10 @@ void savePassword(const Address &address, const QString &password)
 
 void forgetPassword(const Address &address)
 {
-    bool removed = false;
-    const QStringList lines = withoutOwnLines(readPasswordFile(), passKey(address), &removed);
-    if (removed)
-        writePasswordFile(lines);
+    const QStringList lines = readPasswordFile();
+    const QStringList kept = withoutOwnLines(lines, passKey(address));
+    if (kept.size() != lines.size())
+        writePasswordFile(kept);
 }
 
 } // namespace server

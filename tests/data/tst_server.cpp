@@ -3,6 +3,7 @@
 #include "data/dberror.h"
 #include "data/schema.h"
 #include "data/server.h"
+#include "data/sql.h"
 #include "support/fakeprompter.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
@@ -86,6 +87,10 @@ void TestServer::restartedServerIsConnectedAgainWithoutAsking()
     Frm_AddClass screen;
     showActive(screen);
     QCOMPARE(shownRows(gridOf(&screen)).size(), 1);
+    // A connection that serves is kept, not made again for each statement.
+    const auto backend = [] { return db::records(Statement("SELECT pg_backend_pid()")).value(0).value(0); };
+    const QVariant before = backend();
+    QCOMPARE(backend(), before);
 
     // The server restarts while the screen is open: both connections of the program are gone.
     m_server->restart();
@@ -96,6 +101,7 @@ void TestServer::restartedServerIsConnectedAgainWithoutAsking()
     QCOMPARE(shownRows(gridOf(&screen)), (QStringList{"2003|英语|40|李老师| ", "2004|计算机|45|王老师| "}));
     QCOMPARE(m_server->administer({"SELECT 年级, 辅导员 FROM 班级表 ORDER BY 年级"}),
              (QList<QStringList>{{"2003", "李老师"}, {"2004", "王老师"}}));
+    QVERIFY(backend() != before);
 }
 
 void TestServer::unreachableServerIsToldUntilItIsBack_data()

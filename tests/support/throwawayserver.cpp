@@ -150,8 +150,10 @@ void ThrowAwayServer::start()
 
 void ThrowAwayServer::restart()
 {
-    runTool(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataFolder(), QStringLiteral("-m"), QStringLiteral("fast"),
-                                       QStringLiteral("-w"), QStringLiteral("restart")});
+    // The server keeps the options it was started with; its output goes to the log again.
+    runTool(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataFolder(), QStringLiteral("-l"),
+                                       m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-m"),
+                                       QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("restart")});
     m_running = true;
 }
 
