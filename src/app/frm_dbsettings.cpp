@@ -112,12 +112,7 @@ void Frm_DbSettings::testConnection()
     if (!choice)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    server::Attempt attempt;
-    try {
-        attempt = server::open(choice->address, m_ui->txtPassword->text());
-    } catch (const DbError &error) {
-        attempt.message = error.text(); // options libpq cannot read
-    }
+    const server::Attempt attempt = server::open(choice->address, m_ui->txtPassword->text());
     QApplication::restoreOverrideCursor();
     if (attempt.outcome == server::Outcome::Connected)
         ui::tell(QStringLiteral("连接成功。"), Title);

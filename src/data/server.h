@@ -50,7 +50,8 @@ inline const QString PasswordRefused = QStringLiteral("28P01");
 // Connects to `address` with `password` (empty: ~/.pgpass gives one, if it has one) and says
 // how it went, a refusal told by the server's SQLSTATE. Gives up after connect_timeout (5 s
 // unless the address says otherwise). The connection, when made, goes to `*opened` (session
-// set up for UTF-8 texts); otherwise, or without `opened`, it is ended again.
+// set up for UTF-8 texts); otherwise, or without `opened`, it is ended again. Throws DbError
+// only when the address's further settings cannot be read (parse() has read them already).
 Attempt open(const Address &address, const QString &password = {}, Connection *opened = nullptr);
 
 // True when the server has ended `connection` (a restart, its keeper) or it is null: told
