@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
+#include <QtMath>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -119,10 +120,11 @@ protected:
     }
 
 private:
-    // A text's width with room for the panel's frame and indent.
+    // A text's width, not rounded down (or it would be cut short), with room for the panel's
+    // frame and indent.
     int textWidth(const QString &text) const
     {
-        return fontMetrics().horizontalAdvance(text) + 2 * fontMetrics().averageCharWidth();
+        return qCeil(QFontMetricsF(font()).horizontalAdvance(text)) + 2 * fontMetrics().averageCharWidth();
     }
     void measure()
     {

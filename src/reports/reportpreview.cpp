@@ -76,6 +76,7 @@ ReportPreview::ReportPreview(const ReportDefinition &definition, const RowSet &r
     buildToolBar(layout);
     m_view = new PageView(this);
     m_view->setObjectName(QStringLiteral("pages"));
+    m_view->setAccessibleName(QStringLiteral("报表页面"));
     layout->addWidget(m_view, 1);
     m_status = new QStatusBar(this);
     m_status->setSizeGripEnabled(true);

@@ -22,9 +22,7 @@ QMargins frameOf(const QWidget *window)
         if (!frame.isNull())
             return frame;
     }
-    // Window managers tell the frame only once the window is mapped; title bars are rarely
-    // taller than this.
-    return QMargins(8, 40, 8, 8);
+    return AssumedFrame;
 }
 
 QSize fittedSize(const QWidget *window, const QSize &wanted)
@@ -40,14 +38,11 @@ void centreOnScreen(QWidget *window)
     const QRect area = availableArea();
     if (area.isEmpty())
         return;
-    // The window itself is centred (its frame then is too, when its borders are alike); the
-    // frame's top and left edges stay on screen.
-    const QMargins frame = frameOf(window);
-    QRect inside(QPoint(), window->size());
-    inside.moveCenter(area.center());
-    inside.moveTopLeft(QPoint(std::max(inside.left(), area.left() + frame.left()),
-                              std::max(inside.top(), area.top() + frame.top())));
-    window->setGeometry(inside);
+    // A window's position is that of its frame's top left corner, which every window manager
+    // honours; the frame is centred as far as it is known before the window is shown.
+    QRect frame(QPoint(), window->size().grownBy(frameOf(window)));
+    frame.moveCenter(area.center());
+    window->move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
 }
 
 void openFitted(QWidget *window, const QSize &wanted)

@@ -13,8 +13,12 @@ namespace ui {
 // The primary screen's available area, in the program's (scaled) pixels.
 QRect availableArea();
 
+// The frame assumed around a window not shown yet: window managers tell theirs only once the
+// window is on screen, and their title bars are rarely taller than this.
+constexpr QMargins AssumedFrame(8, 40, 8, 8);
+
 // The frame the window system draws around `window`: as it is once the window was shown,
-// before that a generous guess at a title bar and a border.
+// AssumedFrame before that.
 QMargins frameOf(const QWidget *window);
 
 // `wanted` where the window fits the available area with its frame; otherwise reduced to

@@ -7,6 +7,7 @@
 #include "reports/rowset.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
+#include "ui/placement.h"
 #include "ui/screen.h"
 
 #include <QApplication>
@@ -88,8 +89,9 @@ void TestScreenFit::fixedScreenKeepsItsSize()
     const QRect area = availableArea();
     const QRect frame = screen.frameGeometry();
     QVERIFY2(frame.top() >= area.top() && frame.left() >= area.left(), placement(screen));
+    // Centred as far as the frame was known before the screen was shown.
     if (frame.width() <= area.width())
-        QVERIFY2(qAbs(frame.center().x() - area.center().x()) <= 1, placement(screen));
+        QVERIFY2(qAbs(frame.center().x() - area.center().x()) <= ui::AssumedFrame.left(), placement(screen));
     if (frame.height() <= area.height())
         QVERIFY2(frame.bottom() <= area.bottom(), placement(screen));
 }
