@@ -14,11 +14,11 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
-#include <QtMath>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QtMath>
 
 const QStringList Frm_Main::AdminCommands = {
     "Mun_LiulanUser", "Mun_DelUser", "Mun_AddUser", "Mun_AddClass", "Mun_AddDangA",
