@@ -74,7 +74,7 @@ void TestScreenFit::previewOnScreen()
     const QRect area = availableArea();
     QVERIFY2(area.contains(preview.frameGeometry()), placement(preview));
     // A page at 100%, or most of the screen where that is less.
-    const QSize page = preview.view()->sizeHint();
+    const QSize page(twips(preview.layout().paper.width()), twips(preview.layout().paper.height()));
     QVERIFY2(preview.view()->width() >= std::min(page.width(), area.width() * 3 / 4), placement(preview));
     QVERIFY2(preview.view()->height() >= std::min(page.height(), area.height() * 2 / 3), placement(preview));
     QCOMPARE(preview.view()->zoom(), reports::PageView::Zoom::FitWidth);
