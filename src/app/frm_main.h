@@ -36,6 +36,7 @@ private:
     void restoreData();
 
     BackgroundArea *m_area;
+    QLabel *m_welcome;
     QLabel *m_date;
     QLabel *m_time;
 };
