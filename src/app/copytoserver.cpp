@@ -25,17 +25,18 @@ int copyToServer(const QString &conninfo, const QString &file, QTextStream &out,
         // Opening a missing file would make an empty database and copy nothing.
         if (!QFileInfo(file).isFile())
             throw DbError(QStringLiteral("找不到数据库文件 %1。").arg(QDir::toNativeSeparators(file)));
-        server::Probe probe = server::probe(address);
+        // Whether the server wants a password is learnt before anything is copied.
+        server::Attempt attempt = server::open(address);
         QString password;
-        if (probe.outcome == server::Outcome::NeedsPassword) {
+        if (attempt.outcome == server::Outcome::NeedsPassword) {
             const std::optional<QString> typed = readPassword();
             if (!typed)
-                throw DbError(probe.message);
+                throw DbError(attempt.message);
             password = *typed;
-            probe = server::probe(address, password);
+            attempt = server::open(address, password);
         }
-        if (probe.outcome != server::Outcome::Connected)
-            throw DbError(probe.message);
+        if (attempt.outcome != server::Outcome::Connected)
+            throw DbError(attempt.message);
         const transfer::Counts counts = transfer::copyFileToServer(file, address, password);
         for (const auto &[table, rows] : counts)
             out << QStringLiteral("%1：%2 行").arg(table).arg(rows) << Qt::endl;

@@ -15,6 +15,16 @@ namespace {
 
 const QString Title = QStringLiteral("数据库设置");
 
+// A password file that cannot be read keeps nothing the dialog could show.
+bool hasOwnPasswordLine(const server::Address &address)
+{
+    try {
+        return server::hasOwnLine(address);
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
 } // namespace
 
 Frm_DbSettings::Frm_DbSettings(QWidget *parent)
@@ -32,6 +42,8 @@ Frm_DbSettings::Frm_DbSettings(QWidget *parent)
     m_ui->txtPort->setText(saved.address.port);
     m_ui->txtName->setText(saved.address.name);
     m_ui->txtUser->setText(saved.address.user);
+    // Whether this PC keeps the server's password; the password itself is never shown.
+    m_ui->chkSavePassword->setChecked(!saved.address.name.isEmpty() && hasOwnPasswordLine(saved.address));
     showChosenKind();
 
     connect(m_ui->optFile, &QRadioButton::toggled, this, &Frm_DbSettings::showChosenKind);
@@ -100,12 +112,12 @@ void Frm_DbSettings::testConnection()
     if (!choice)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const server::Probe probe = server::probe(choice->address, m_ui->txtPassword->text());
+    const server::Attempt attempt = server::open(choice->address, m_ui->txtPassword->text());
     QApplication::restoreOverrideCursor();
-    if (probe.outcome == server::Outcome::Connected)
+    if (attempt.outcome == server::Outcome::Connected)
         ui::tell(QStringLiteral("连接成功。"), Title);
     else
-        ui::tell(probe.message, Title, ui::Icon::Critical);
+        ui::tell(attempt.message, Title, ui::Icon::Critical);
 }
 
 void Frm_DbSettings::save()
@@ -114,11 +126,17 @@ void Frm_DbSettings::save()
     if (!choice)
         return;
     const QString password = m_ui->txtPassword->text();
-    if (choice->engine == db::Engine::Server && m_ui->chkSavePassword->isChecked() && !password.isEmpty()) {
+    if (choice->engine == db::Engine::Server) {
+        // Ticked without a new password, the saved one stays; unticked, none stays.
+        const bool keep = m_ui->chkSavePassword->isChecked();
         try {
-            server::savePassword(choice->address, password);
+            if (keep && !password.isEmpty())
+                server::savePassword(choice->address, password);
+            else if (!keep)
+                server::forgetPassword(choice->address);
         } catch (const DbError &error) {
-            ui::tell(QStringLiteral("密码没有保存：") + error.text(), Title, ui::Icon::Critical);
+            ui::tell((keep ? QStringLiteral("密码没有保存：") : QStringLiteral("保存的密码没有删除：")) + error.text(), Title,
+                     ui::Icon::Critical);
             return;
         }
     }

@@ -41,6 +41,7 @@ private:
 
     app::LoggedIn &m_loggedIn;
     BackgroundArea *m_area;
+    QLabel *m_welcome;
     QLabel *m_date;
     QLabel *m_time;
 };

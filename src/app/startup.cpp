@@ -20,6 +20,7 @@ namespace app {
 namespace {
 
 const QString ErrorTitle = QStringLiteral("错误");
+const QString ServerTitle = QStringLiteral("数据库服务器");
 
 // The width of the '&' marks in a caption's mnemonics ("(&W)") in `font`.
 qreal mnemonicMarksWidth(const QString &caption, const QFont &font)
@@ -140,6 +141,24 @@ bool openStartDatabase(const std::optional<QString> &databaseOption, const std::
     return choice.engine == db::Engine::Server ? openServerDatabase(choice.address) : openDatabase(choice.file);
 }
 
+namespace {
+
+// After a password typed in place of a refused saved one: offers to save it over that one.
+void offerToReplaceSavedPassword(const server::Address &address, const QString &password)
+{
+    if (!ui::askYesNo(QStringLiteral("本机 ~/.pgpass 文件中保存的密码没有被数据库服务器接受。\n"
+                                     "是否用刚才输入的密码替换它？"),
+                      ServerTitle, ui::Icon::Question))
+        return;
+    try {
+        server::savePassword(address, password);
+    } catch (const DbError &error) {
+        ui::tell(QStringLiteral("密码没有保存：") + error.text(), ServerTitle, ui::Icon::Critical);
+    }
+}
+
+} // namespace
+
 bool openServerDatabase(const server::Address &address)
 {
     // libpq would take the user's name for a missing database name: never the intended one.
@@ -147,22 +166,25 @@ bool openServerDatabase(const server::Address &address)
         ui::tell(QStringLiteral("数据库服务器的设置中没有数据库名，请在“数据库设置”中填写。"), ErrorTitle, ui::Icon::Critical);
         return false;
     }
-    server::Probe probe = server::probe(address);
-    QString password;
-    if (probe.outcome == server::Outcome::NeedsPassword) {
-        const std::optional<QString> typed = ui::askPassword(
-            server::describe(address) + QStringLiteral("\n请输入数据库服务器的密码："), QStringLiteral("数据库服务器"));
-        if (!typed)
-            return false;
-        password = *typed;
-        probe = server::probe(address, password);
-    }
-    if (probe.outcome != server::Outcome::Connected) {
-        ui::tell(probe.message, ErrorTitle, ui::Icon::Critical);
-        return false;
-    }
     try {
-        db::openServer(address, password);
+        server::Attempt attempt = db::connectServer(address);
+        // A saved password the server no longer takes (changed on the server) is asked for as
+        // when none is saved.
+        const bool savedRefused =
+            attempt.state == server::PasswordRefused && server::hasMatchingLine(address);
+        if (attempt.outcome == server::Outcome::NeedsPassword || savedRefused) {
+            const std::optional<QString> typed = ui::askPassword(
+                server::describe(address) + QStringLiteral("\n请输入数据库服务器的密码："), ServerTitle);
+            if (!typed)
+                return false;
+            attempt = db::connectServer(address, *typed);
+            if (attempt.outcome == server::Outcome::Connected && savedRefused)
+                offerToReplaceSavedPassword(address, *typed);
+        }
+        if (attempt.outcome != server::Outcome::Connected) {
+            ui::tell(attempt.message, ErrorTitle, ui::Icon::Critical);
+            return false;
+        }
         return true;
     } catch (const DbError &error) {
         ui::reportDbError(error);

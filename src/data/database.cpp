@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -36,8 +37,21 @@ void accept(const QString &shown, const QString &kind)
         throw DbError(QStringLiteral("%1 由更新版本的程序创建，请使用新版本的程序打开。").arg(shown));
 }
 
-// Opens the configured connection, checks the database and brings it up to date; on any
-// failure the connection is gone again.
+// Checks the database on the open connection and brings it up to date; on any failure the
+// connection is gone again.
+void checkAndUpdate(const QString &shown, const QString &kind)
+{
+    try {
+        accept(shown, kind);
+        schema::prepareConnection(connection());
+        schema::migrate(connection());
+    } catch (const DbError &) {
+        close();
+        throw;
+    }
+}
+
+// Opens the configured connection to a file, checks the database and brings it up to date.
 void finishOpening(const QString &shown, const QString &kind)
 {
     {
@@ -49,14 +63,37 @@ void finishOpening(const QString &shown, const QString &kind)
             throw DbError(text);
         }
     }
-    try {
-        accept(shown, kind);
-        schema::prepareConnection(connection());
-        schema::migrate(connection());
-    } catch (const DbError &) {
-        close();
-        throw;
+    checkAndUpdate(shown, kind);
+}
+
+// Opens the configured connection to the server at `address`. libpq connects first: it tells
+// why a server refuses, and its connection then serves the cursors (the program keeps two).
+server::Attempt connectBoth(const server::Address &address)
+{
+    QSqlDatabase database = connection();
+    server::Connection second;
+    const server::Attempt attempt = server::open(address, database.password(), &second);
+    if (attempt.outcome != server::Outcome::Connected)
+        return attempt;
+    if (!database.open()) {
+        // The server took one connection and not another (its last free slot): the first gives way.
+        second.reset();
+        if (!database.open()) {
+            const QSqlError error = database.lastError();
+            return {server::Outcome::Refused, error.nativeErrorCode(), errorText(error, Engine::Server)};
+        }
     }
+    offerCursorConnection(std::move(second));
+    return attempt;
+}
+
+// libpq's connection under Qt's driver; null while it is closed.
+pg_conn *handleOf(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<pg_conn *const *>(handle.constData());
 }
 
 } // namespace
@@ -91,7 +128,7 @@ void open(const QString &path)
     finishOpening(QDir::toNativeSeparators(file.absoluteFilePath()), QStringLiteral("数据库文件"));
 }
 
-void openServer(const server::Address &address, const QString &password)
+server::Attempt connectServer(const server::Address &address, const QString &password)
 {
     close();
     {
@@ -114,8 +151,36 @@ void openServer(const server::Address &address, const QString &password)
         close();
         throw DbError(QStringLiteral("本机缺少 PostgreSQL 数据库驱动（Debian 软件包 libqt6sql6-psql）。"));
     }
-    finishOpening(server::describe(address), QStringLiteral("数据库"));
+    const server::Attempt attempt = connectBoth(address);
+    if (attempt.outcome != server::Outcome::Connected) {
+        close();
+        return attempt;
+    }
+    checkAndUpdate(server::describe(address), QStringLiteral("数据库"));
     openAddress = address;
+    return attempt;
+}
+
+void openServer(const server::Address &address, const QString &password)
+{
+    const server::Attempt attempt = connectServer(address, password);
+    if (attempt.outcome != server::Outcome::Connected)
+        throw DbError(attempt.message);
+}
+
+void reconnectIfLost(const QSqlDatabase &database)
+{
+    // The session settings of a connection made again run through here as well.
+    static bool reconnecting = false;
+    if (reconnecting || !openAddress || database.connectionName() != ConnectionName || !server::lost(handleOf(database)))
+        return;
+    const QScopedValueRollback guard(reconnecting, true);
+    QSqlDatabase program = connection();
+    program.close();
+    const server::Attempt attempt = connectBoth(*openAddress);
+    if (attempt.outcome != server::Outcome::Connected)
+        throw DbError(attempt.message);
+    schema::prepareConnection(program);
 }
 
 void close()
@@ -135,7 +200,7 @@ void close()
 
 bool isOpen()
 {
-    return QSqlDatabase::contains(ConnectionName) && connection().isOpen();
+    return QSqlDatabase::contains(ConnectionName) && (openAddress || connection().isOpen());
 }
 
 Engine engineOf(const QSqlDatabase &database)

@@ -20,9 +20,20 @@ QString defaultPath();
 // the connection is then closed again and nothing in the file has changed.
 void open(const QString &path);
 // The same on a server: the database must be empty or the program's own. The password,
-// when the server wants one that ~/.pgpass does not give, is used for this connection only.
+// when the server wants one that ~/.pgpass does not give, is kept in memory for this run's
+// connections only. Says how connecting went (connected, needs a password, refused with the
+// server's reason); nothing is open unless it connected. Throws DbError when the database
+// cannot serve (not the program's, a refused update).
+[[nodiscard]] server::Attempt connectServer(const server::Address &address, const QString &password = {});
+// connectServer(), throwing DbError with the reason unless it connected.
 void openServer(const server::Address &address, const QString &password = {});
+// On a server, opens the program's connection `database` again when the server has ended it (a
+// restart, its keeper), with the password it was opened with; nothing otherwise. Throws
+// DbError with the reason when the server does not take it back. For the statements of the
+// data layer, never under an open transaction: its work is lost with the connection.
+void reconnectIfLost(const QSqlDatabase &database);
 void close();
+// True while a database is in use, on a server also while its connection is to be reopened.
 bool isOpen();
 Engine engine();
 // True while the open database is on a server.
@@ -30,7 +41,7 @@ bool onServer();
 Engine engineOf(const QSqlDatabase &database);
 // The open database file's absolute path; empty on a server.
 QString filePath();
-// The server's address while one is open.
+// The server's address while a database on one is in use.
 std::optional<server::Address> serverAddress();
 // Which database is open, for the status bar.
 QString description();

@@ -4,9 +4,26 @@
 #include "data/dialect.h"
 #include "data/schema.h"
 
+#include <QDeadlineTimer>
+#include <QRandomGenerator>
 #include <QStringList>
+#include <QThread>
+
+#include <chrono>
 
 namespace entry {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long two clerks' additions may go on meeting before the clerk is told, and the waits
+// between rounds: random, up to twice as long each round.
+constexpr std::chrono::milliseconds RetryFor = 5s;
+constexpr std::chrono::milliseconds MinBackOff = 2ms;
+constexpr std::chrono::milliseconds MaxBackOff = 100ms;
+
+} // namespace
 
 Statement rowsWith(const QString &table, const db::FieldValues &keys)
 {
@@ -36,8 +53,10 @@ qint64 append(const QString &table, const db::FieldValues &values)
 std::optional<qint64> appendNew(const QString &table, const db::FieldValues &keys, const db::FieldValues &values)
 {
     // A conflict means another clerk wrote meanwhile; the next round sees what they wrote.
-    constexpr int Attempts = 5;
-    for (int attempt = 1;; ++attempt) {
+    // Clerks who met wait a short while of their own chance before the next round, so that
+    // they do not meet again; only a conflict that lasts is told.
+    const QDeadlineTimer deadline(RetryFor);
+    for (int round = 0;; ++round) {
         try {
             db::Transaction transaction(db::Transaction::Serializable);
             if (exists(table, keys))
@@ -46,9 +65,12 @@ std::optional<qint64> appendNew(const QString &table, const db::FieldValues &key
             transaction.commit();
             return id;
         } catch (const DbConflict &) {
-            if (attempt == Attempts)
+            if (deadline.hasExpired())
                 throw;
         }
+        const qint64 shortest = MinBackOff.count();
+        const qint64 longest = qMin<qint64>(MaxBackOff.count(), shortest << qMin(round, 6));
+        QThread::msleep(quint64(QRandomGenerator::global()->bounded(shortest, longest + 1)));
     }
 }
 

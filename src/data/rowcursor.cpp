@@ -88,12 +88,6 @@ void drop()
     ++shared.generation;
 }
 
-// What a cursor whose connection is gone says.
-QString lostConnection()
-{
-    return errorText(QSqlError(QString(), QString(), QSqlError::ConnectionError, QStringLiteral("08006")), Engine::Server);
-}
-
 // The server's refusal as the user reads it. A connection that broke has no code of the
 // server's; it is said as one.
 QString refusal(const PGresult *result)
@@ -117,7 +111,7 @@ QString refusal(const PGresult *result)
 QString command(const QByteArray &sql)
 {
     if (!shared.connection)
-        return lostConnection();
+        return lostConnectionText();
     const Result result(PQexec(shared.connection, sql.constData()), &PQclear);
     return PQresultStatus(result.get()) == PGRES_COMMAND_OK ? QString() : refusal(result.get());
 }
@@ -134,31 +128,33 @@ void undo(const QByteArray &savepoint)
         drop();
 }
 
+// Makes `opened` the cursors' connection. Throws DbError when it does not take the settings.
+void use(server::Connection opened)
+{
+    drop();
+    shared.connection = opened.release();
+    const QString failed = command(schema::serverSessionSettings().toUtf8());
+    if (!failed.isEmpty()) {
+        drop();
+        throw DbError(failed);
+    }
+}
+
+// The cursors' connection, made again when there is none or the server has ended it (a
+// restart, its keeper): the cursors that were open on it are gone with it.
 void connectOnce()
 {
-    if (shared.connection && PQstatus(shared.connection) == CONNECTION_OK)
+    if (!server::lost(shared.connection))
         return;
     drop();
     const std::optional<server::Address> address = serverAddress();
     if (!address)
         throw DbError(QStringLiteral("数据库未打开"));
-    shared.connection = server::connect(*address, connection().password());
-    if (!shared.connection)
-        throw DbError(QStringLiteral("无法连接数据库服务器：内存不足。"));
-    if (PQstatus(shared.connection) != CONNECTION_OK) {
-        const QString text = errorText(QSqlError(QString(), QString::fromUtf8(PQerrorMessage(shared.connection)).trimmed(),
-                                                 QSqlError::ConnectionError),
-                                       Engine::Server);
-        drop();
-        throw DbError(text);
-    }
-    QString failed = PQsetClientEncoding(shared.connection, "UTF8") == 0 ? QString() : refusal(nullptr);
-    if (failed.isEmpty())
-        failed = command(schema::serverSessionSettings().toUtf8());
-    if (!failed.isEmpty()) {
-        drop();
-        throw DbError(failed);
-    }
+    server::Connection opened;
+    const server::Attempt attempt = server::open(*address, connection().password(), &opened);
+    if (attempt.outcome != server::Outcome::Connected)
+        throw DbError(attempt.message);
+    use(std::move(opened));
 }
 
 // The statement's '?' placeholders as the server numbers them ($1, $2 …); quoted texts and
@@ -332,7 +328,7 @@ public:
         QList<QVariantList> rows;
         if (!alive()) {
             *ended = true;
-            *error = lostConnection();
+            *error = lostConnectionText();
             return rows;
         }
         // A refused read ends this cursor alone when others are open.
@@ -448,6 +444,17 @@ void RowCursor::close()
 void closeCursorConnection()
 {
     drop();
+}
+
+void offerCursorConnection(server::Connection connection)
+{
+    if (!connection || !server::lost(shared.connection))
+        return;
+    try {
+        use(std::move(connection));
+    } catch (const DbError &) {
+        // The first cursor connects on its own, and says why when it cannot.
+    }
 }
 
 } // namespace db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/server.h"
 #include "data/statement.h"
 
 #include <QList>
@@ -48,5 +49,8 @@ private:
 // Ends the server cursors' connection, and with it every cursor still open on it. The
 // database module calls it whenever its own connection closes.
 void closeCursorConnection();
+// The database module's spare connection to the server, just made: the cursors' connection
+// from now on unless theirs still serves (then it is ended).
+void offerCursorConnection(server::Connection connection);
 
 } // namespace db

@@ -2,17 +2,25 @@
 
 #include "data/dberror.h"
 #include "data/files.h"
+#include "data/sql.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <libpq-fe.h>
+#include <pg_config_manual.h>
 
-#include <memory>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <optional>
 #include <vector>
+
+#include <poll.h>
 
 namespace server {
 
@@ -28,7 +36,8 @@ Settings settingsOf(const QString &conninfo)
     if (!options) {
         const QString reason = error ? QString::fromUtf8(error).trimmed() : QString();
         PQfreemem(error);
-        throw DbError(QStringLiteral("无法读取数据库服务器的设置“%1”：%2").arg(conninfo, reason));
+        throw DbError(reason.isEmpty() ? QStringLiteral("无法读取数据库服务器的设置“%1”。").arg(conninfo)
+                                       : QStringLiteral("无法读取数据库服务器的设置“%1”：%2").arg(conninfo, reason));
     }
     Settings settings;
     for (const PQconninfoOption *option = options; option->keyword; ++option) {
@@ -46,6 +55,93 @@ QString quoted(const QString &value)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+// --- connecting ---
+
+// libpq's settings for `address` and `password`.
+Settings connectionSettings(const Address &address, const QString &password)
+{
+    Settings settings = settingsOf(address.options);
+    const Settings fields = {{QStringLiteral("host"), address.host},
+                             {QStringLiteral("port"), address.port},
+                             {QStringLiteral("dbname"), address.name},
+                             {QStringLiteral("user"), address.user},
+                             {QStringLiteral("password"), password}};
+    for (const auto &[key, value] : fields) {
+        if (!value.isEmpty())
+            settings.append({key, value});
+    }
+    return settings;
+}
+
+// How long a connection may take in seconds, as libpq reads connect_timeout (5 when not
+// given); 0: without a limit.
+int timeoutSeconds(const Settings &settings)
+{
+    int seconds = 5;
+    for (const auto &[key, value] : settings) {
+        if (key == QLatin1String("connect_timeout"))
+            seconds = value.toInt();
+    }
+    return seconds <= 0 ? 0 : qMax(seconds, 2);
+}
+
+// Starts a connection; null only when out of memory.
+PGconn *start(const Settings &settings)
+{
+    std::vector<QByteArray> texts;
+    for (const auto &[key, value] : settings)
+        texts.insert(texts.end(), {key.toUtf8(), value.toUtf8()});
+    std::vector<const char *> keys;
+    std::vector<const char *> values;
+    for (size_t i = 0; i < texts.size(); i += 2) {
+        keys.push_back(texts[i].constData());
+        values.push_back(texts[i + 1].constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    return PQconnectStartParams(keys.data(), values.data(), 0);
+}
+
+// Drives a started connection to its end; false when the time ran out first.
+bool finish(PGconn *connection, const QDeadlineTimer &deadline)
+{
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    while (polling == PGRES_POLLING_READING || polling == PGRES_POLLING_WRITING) {
+        pollfd socket{PQsocket(connection), short(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = ::poll(&socket, 1, deadline.isForever() ? -1 : int(qMin<qint64>(deadline.remainingTime(), INT_MAX)));
+        if (ready == 0)
+            return false;
+        if (ready < 0 && errno != EINTR)
+            return true; // PQconnectPoll says what is wrong with the socket
+        polling = PQconnectPoll(connection);
+    }
+    return true;
+}
+
+// libpq's account of a refused connection, asked for verbosely so that it carries the server's
+// SQLSTATE: the code goes to `*state` and out of the text, with the server's source position.
+QString serverWords(const QString &verbose, QString *state)
+{
+    static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
+    static const QRegularExpression position(QStringLiteral("\\n[^\\n]*\\s\\w+, [\\w.]+:\\d+(?=\\n|$)"));
+    for (QRegularExpressionMatchIterator found = code.globalMatch(verbose); found.hasNext();)
+        *state = found.next().captured(1); // with several hosts tried, the last one's
+    QString text = verbose;
+    text.replace(code, QStringLiteral(":  ")).remove(position);
+    return text.trimmed();
+}
+
+// "explanation（words）", or the explanation alone when there are no words.
+QString explained(const QString &explanation, const QString &words)
+{
+    return words.isEmpty() ? explanation : explanation + QStringLiteral("（") + words + QStringLiteral("）");
+}
+
+// --- the password file ---
+
+// A password file's size beyond any real one: a larger file is not read.
+constexpr qint64 MaxPasswordFileSize = 1 << 20;
+
 // One field of a ~/.pgpass line.
 QString passField(const QString &value)
 {
@@ -53,12 +149,127 @@ QString passField(const QString &value)
     return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char(':'), QStringLiteral("\\:"));
 }
 
-QString passKey(const Address &address)
+// The host, port, database and user libpq looks a password up by for `address`: what it
+// connects to when the address leaves one out.
+QStringList passKey(const Address &address)
 {
-    return QStringList{passField(address.host.isEmpty() ? QStringLiteral("localhost") : address.host),
-                       address.port.isEmpty() ? QStringLiteral("*") : passField(address.port), passField(address.name),
-                       passField(address.user)}
-        .join(QLatin1Char(':'));
+    QString host = address.host;
+    QString port = address.port;
+    QString user = address.user;
+    if (PQconninfoOption *defaults = PQconndefaults()) {
+        for (const PQconninfoOption *option = defaults; option->keyword; ++option) {
+            const QString value = option->val ? QString::fromUtf8(option->val) : QString();
+            if (host.isEmpty() && qstrcmp(option->keyword, "host") == 0)
+                host = value;
+            else if (port.isEmpty() && qstrcmp(option->keyword, "port") == 0)
+                port = value;
+            else if (user.isEmpty() && qstrcmp(option->keyword, "user") == 0)
+                user = value;
+        }
+        PQconninfoFree(defaults);
+    }
+    // The server's usual socket folder is looked up as localhost.
+    if (host.isEmpty() || host == QLatin1String(DEFAULT_PGSOCKET_DIR))
+        host = QStringLiteral("localhost");
+    return {host, port.isEmpty() ? QStringLiteral("5432") : port, address.name, user};
+}
+
+// The first four fields of a password file's line, unescaped; a field that is "*" alone
+// (nullopt) matches anything. Empty for a comment or a line that is not an entry.
+QList<std::optional<QString>> keyOf(const QString &line)
+{
+    if (line.startsWith(QLatin1Char('#')))
+        return {};
+    QList<std::optional<QString>> fields;
+    QString field;
+    bool escaped = false;
+    bool raw = true; // the field as written is plain text so far
+    for (const QChar ch : line) {
+        if (fields.size() == 4)
+            return fields;
+        if (!escaped && ch == QLatin1Char('\\')) {
+            escaped = true;
+            raw = false;
+            continue;
+        }
+        if (!escaped && ch == QLatin1Char(':')) {
+            fields << (raw && field == QLatin1String("*") ? std::nullopt : std::optional<QString>(field));
+            field.clear();
+            raw = true;
+            continue;
+        }
+        escaped = false;
+        field += ch;
+    }
+    return fields.size() == 4 ? fields : QList<std::optional<QString>>();
+}
+
+// True when `line` gives a password for a connection with `key`: exactly (`own`), or at all.
+bool lineMatches(const QString &line, const QStringList &key, bool own)
+{
+    const QList<std::optional<QString>> fields = keyOf(line);
+    if (fields.isEmpty())
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (fields[i] ? *fields[i] != key[i] : own)
+            return false;
+    }
+    return true;
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The lines of the password file; none when there is no file.
+QStringList readPasswordFile()
+{
+    const QString path = passwordFile();
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("无法读取 %1：%2").arg(shown(path), file.errorString()));
+    if (file.size() > MaxPasswordFileSize)
+        throw DbError(QStringLiteral("%1 大于 1 MB，不是密码文件，程序没有改动它。").arg(shown(path)));
+    QStringList lines = QString::fromUtf8(file.read(MaxPasswordFileSize)).split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast(); // after the last line's end
+    return lines;
+}
+
+void writePasswordFile(const QStringList &lines)
+{
+    const QString path = passwordFile();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw DbError(QStringLiteral("无法写入 %1：%2").arg(shown(path), file.errorString()));
+    // libpq ignores a password file that others could read.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (!file.commit())
+        throw DbError(QStringLiteral("无法写入 %1：%2").arg(shown(path), file.errorString()));
+    files::makePrivate(path);
+}
+
+// True when the password file has a line for `address`: exactly (`own`), or at all.
+bool hasLineFor(const Address &address, bool own)
+{
+    const QStringList key = passKey(address);
+    const QStringList lines = readPasswordFile();
+    return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return lineMatches(line, key, own); });
+}
+
+// The password file without the lines savePassword() writes for `key`.
+QStringList withoutOwnLines(const QStringList &lines, const QStringList &key)
+{
+    QStringList kept;
+    for (const QString &line : lines) {
+        if (!lineMatches(line, key, true))
+            kept << line;
+    }
+    return kept;
 }
 
 } // namespace
@@ -114,52 +325,55 @@ QString describe(const Address &address)
     return text;
 }
 
-pg_conn *connect(const Address &address, const QString &password)
+void ConnectionEnd::operator()(pg_conn *connection) const
 {
-    Settings settings = settingsOf(address.options);
-    const QList<QPair<QString, QString>> fields = {{QStringLiteral("host"), address.host},
-                                                   {QStringLiteral("port"), address.port},
-                                                   {QStringLiteral("dbname"), address.name},
-                                                   {QStringLiteral("user"), address.user},
-                                                   {QStringLiteral("password"), password}};
-    for (const auto &[key, value] : fields) {
-        if (!value.isEmpty())
-            settings.append({key, value});
-    }
-    bool timeoutSet = false;
-    for (const auto &setting : settings)
-        timeoutSet = timeoutSet || setting.first == QLatin1String("connect_timeout");
-    // A server that does not answer is told within seconds, not after the system's TCP wait.
-    if (!timeoutSet)
-        settings.append({QStringLiteral("connect_timeout"), QStringLiteral("5")});
-
-    std::vector<QByteArray> texts;
-    for (const auto &[key, value] : settings)
-        texts.insert(texts.end(), {key.toUtf8(), value.toUtf8()});
-    std::vector<const char *> keys;
-    std::vector<const char *> values;
-    for (size_t i = 0; i < texts.size(); i += 2) {
-        keys.push_back(texts[i].constData());
-        values.push_back(texts[i + 1].constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    return PQconnectdbParams(keys.data(), values.data(), 0);
+    PQfinish(connection);
 }
 
-Probe probe(const Address &address, const QString &password)
+Attempt open(const Address &address, const QString &password, Connection *opened)
 {
-    const std::unique_ptr<PGconn, decltype(&PQfinish)> connection(connect(address, password), &PQfinish);
+    const Settings settings = connectionSettings(address, password);
+    const int seconds = timeoutSeconds(settings);
+    Connection connection(start(settings));
     if (!connection)
-        return {Outcome::Failed, QStringLiteral("无法连接数据库服务器：内存不足。")};
-    if (PQstatus(connection.get()) == CONNECTION_OK)
-        return {Outcome::Connected, {}};
-    const QString said = QString::fromUtf8(PQerrorMessage(connection.get())).trimmed();
-    if (PQconnectionNeedsPassword(connection.get()))
-        return {Outcome::NeedsPassword, QStringLiteral("数据库服务器要求输入密码。（%1）").arg(said)};
-    if (PQconnectionUsedPassword(connection.get()))
-        return {Outcome::Failed, QStringLiteral("数据库服务器没有接受用户名或密码。（%1）").arg(said)};
-    return {Outcome::Failed, QStringLiteral("无法连接数据库服务器 %1。（%2）").arg(describe(address), said)};
+        return {Outcome::Refused, {}, QStringLiteral("无法连接数据库服务器：内存不足。")};
+    // The verbose account carries the server's SQLSTATE, by which a refusal is told.
+    PQsetErrorVerbosity(connection.get(), PQERRORS_VERBOSE);
+    const bool inTime = PQstatus(connection.get()) == CONNECTION_BAD
+                        || finish(connection.get(), seconds == 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                                 : QDeadlineTimer(std::chrono::seconds(seconds)));
+    if (inTime && PQstatus(connection.get()) == CONNECTION_OK) {
+        PQsetErrorVerbosity(connection.get(), PQERRORS_DEFAULT);
+        if (PQsetClientEncoding(connection.get(), "UTF8") != 0)
+            return {Outcome::Refused, {}, explained(QStringLiteral("数据库服务器不接受 UTF-8 编码的文字。"),
+                                                     QString::fromUtf8(PQerrorMessage(connection.get())).trimmed())};
+        if (opened)
+            *opened = std::move(connection);
+        return {Outcome::Connected, {}, {}};
+    }
+    QString state;
+    const QString words = inTime ? serverWords(QString::fromUtf8(PQerrorMessage(connection.get())), &state)
+                                 : QStringLiteral("%1 秒内没有回应").arg(seconds);
+    if (inTime && PQconnectionNeedsPassword(connection.get()))
+        return {Outcome::NeedsPassword, {}, explained(QStringLiteral("数据库服务器要求输入密码。"), words)};
+    const QString explanation = db::serverExplanation(state);
+    if (!explanation.isEmpty())
+        return {Outcome::Refused, state, explained(explanation, words)};
+    return {Outcome::Refused, state, explained(QStringLiteral("无法连接数据库服务器 %1。").arg(describe(address)), words)};
+}
+
+bool lost(pg_conn *connection)
+{
+    if (!connection || PQstatus(connection) != CONNECTION_OK)
+        return true;
+    // Nothing comes to a connection between statements but the server's word that it ends the
+    // session, then the end of the stream: reading them tells libpq the connection is gone.
+    pollfd socket{PQsocket(connection), POLLIN, 0};
+    for (int reads = 0; reads < 8 && PQstatus(connection) == CONNECTION_OK && ::poll(&socket, 1, 0) > 0; ++reads) {
+        if (!PQconsumeInput(connection))
+            break;
+    }
+    return PQstatus(connection) != CONNECTION_OK;
 }
 
 QString passwordFile()
@@ -168,30 +382,37 @@ QString passwordFile()
     return chosen.isEmpty() ? QDir::home().filePath(QStringLiteral(".pgpass")) : chosen;
 }
 
+bool hasOwnLine(const Address &address)
+{
+    return hasLineFor(address, true);
+}
+
+bool hasMatchingLine(const Address &address)
+{
+    return hasLineFor(address, false);
+}
+
 void savePassword(const Address &address, const QString &password)
 {
-    const QString path = passwordFile();
-    const QString key = passKey(address) + QLatin1Char(':');
-    QStringList lines;
-    QFile existing(path);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly))
-            throw DbError(QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(path), existing.errorString()));
-        for (const QString &line : QString::fromUtf8(existing.readAll()).split(QLatin1Char('\n'))) {
-            if (!line.startsWith(key) && !line.isEmpty())
-                lines << line;
-        }
-    }
-    lines << key + passField(password);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw DbError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    // libpq ignores a password file that others could read.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (!file.commit())
-        throw DbError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    files::makePrivate(path);
+    const QStringList key = passKey(address);
+    QStringList lines = withoutOwnLines(readPasswordFile(), key);
+    // libpq takes the first line that matches: ours goes before any wider one.
+    qsizetype at = 0;
+    while (at < lines.size() && !lineMatches(lines.at(at), key, false))
+        ++at;
+    QStringList fields;
+    for (const QString &field : key)
+        fields << passField(field);
+    lines.insert(at, fields.join(QLatin1Char(':')) + QLatin1Char(':') + passField(password));
+    writePasswordFile(lines);
+}
+
+void forgetPassword(const Address &address)
+{
+    const QStringList lines = readPasswordFile();
+    const QStringList kept = withoutOwnLines(lines, passKey(address));
+    if (kept.size() != lines.size())
+        writePasswordFile(kept);
 }
 
 } // namespace server

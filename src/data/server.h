@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 struct pg_conn; // libpq's PGconn
 
 // Where a PostgreSQL database is and how to reach it. The password never travels in here:
@@ -27,25 +29,49 @@ QString conninfo(const Address &address);
 // For the status bar and messages: "服务器 host:port 上的数据库 name（用户 user）".
 QString describe(const Address &address);
 
-// A libpq connection to `address`, with `password` when it is not empty (else ~/.pgpass
-// gives one), given up after 5 s unless the address says otherwise. Null only when out of
-// memory; otherwise check PQstatus, and end it with PQfinish.
-pg_conn *connect(const Address &address, const QString &password = {});
-
-enum class Outcome { Connected, NeedsPassword, Failed };
-struct Probe
+// A libpq connection, ended when it goes.
+struct ConnectionEnd
 {
-    Outcome outcome = Outcome::Failed;
-    QString message; // the reason, in Chinese, followed by the server's own words
+    void operator()(pg_conn *connection) const;
 };
-// Connects once and disconnects: can the program reach the database with this password
-// (empty: only ~/.pgpass)?
-Probe probe(const Address &address, const QString &password = {});
+using Connection = std::unique_ptr<pg_conn, ConnectionEnd>;
+
+enum class Outcome { Connected, NeedsPassword, Refused };
+// How an attempt to connect went.
+struct Attempt
+{
+    Outcome outcome = Outcome::Refused;
+    QString state; // the SQLSTATE the server refused with ("53300"); empty when it gave none
+    QString message; // why not, in Chinese, followed by libpq's and the server's own words
+};
+// The SQLSTATE of a password the server refused.
+inline const QString PasswordRefused = QStringLiteral("28P01");
+
+// Connects to `address` with `password` (empty: ~/.pgpass gives one, if it has one) and says
+// how it went, a refusal told by the server's SQLSTATE. Gives up after connect_timeout (5 s
+// unless the address says otherwise). The connection, when made, goes to `*opened` (session
+// set up for UTF-8 texts); otherwise, or without `opened`, it is ended again. Throws DbError
+// only when the address's further settings cannot be read (parse() has read them already).
+Attempt open(const Address &address, const QString &password = {}, Connection *opened = nullptr);
+
+// True when the server has ended `connection` (a restart, its keeper) or it is null: told
+// without a round trip, by what the server left on the socket. Only for a connection that is
+// not running a statement.
+bool lost(pg_conn *connection);
 
 // The password file libpq reads: $PGPASSFILE, else ~/.pgpass.
 QString passwordFile();
-// Writes (or replaces) the line for `address` in passwordFile(), which is kept at mode 0600
-// as libpq requires. Throws DbError.
+// True when passwordFile() holds the line savePassword() writes for `address`, wherever it is.
+bool hasOwnLine(const Address &address);
+// True when a line of passwordFile() gives libpq a password for `address`: that line, or a wider
+// one ("*:*:*:clerk:…"). Both throw DbError when the file cannot be read.
+bool hasMatchingLine(const Address &address);
+// Writes (or replaces) the line for `address` in passwordFile(), before any wider line that
+// would match the address too (libpq takes the first). The file is kept at mode 0600 as libpq
+// requires. Throws DbError.
 void savePassword(const Address &address, const QString &password);
+// Removes the line savePassword() writes for `address`; other lines and comments are kept. Throws
+// DbError.
+void forgetPassword(const Address &address);
 
 } // namespace server

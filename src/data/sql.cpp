@@ -4,6 +4,7 @@
 #include "data/dberror.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QStringList>
 
@@ -28,6 +29,36 @@ QString fileExplanation(const QString &code)
     const int value = code.toInt(&numeric) & 0xff;
     return numeric ? explained.value(value) : QString();
 }
+
+// The engine's own words about an error. The server's driver ends them with the SQLSTATE in
+// brackets, which are empty when the server gave none (a broken connection).
+QString wordsOf(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.endsWith(QLatin1String("()")))
+        text = text.chopped(2).trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+QString explained(const QString &explanation, const QString &words)
+{
+    return words.isEmpty() ? explanation : explanation + QStringLiteral("（") + words + QStringLiteral("）");
+}
+
+// The connections that have a transaction open: the program's connection to a server is never
+// made again under one, whose work would be lost with the old connection.
+QSet<QString> &inTransaction()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+bool transactionOpen(const QSqlDatabase &database)
+{
+    return inTransaction().contains(database.connectionName());
+}
+
+} // namespace
 
 // The server's SQLSTATE, by code and then by class.
 QString serverExplanation(const QString &state)
@@ -58,13 +89,14 @@ QString serverExplanation(const QString &state)
     return {};
 }
 
-} // namespace
+QString lostConnectionText(const QString &engineText)
+{
+    return explained(serverExplanation(QStringLiteral("08006")), engineText);
+}
 
 QString errorText(const QSqlError &error, Engine engine)
 {
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
-        text = error.text();
+    const QString text = wordsOf(error);
     // What the code means in Chinese; the engine's own text follows for whoever looks after
     // the PC or the server.
     QString explanation;
@@ -74,9 +106,9 @@ QString errorText(const QSqlError &error, Engine engine)
         explanation = serverExplanation(error.nativeErrorCode());
     else if (error.type() == QSqlError::ConnectionError)
         explanation = QStringLiteral("无法连接数据库服务器。");
-    if (explanation.isEmpty() || text.isEmpty())
-        return explanation.isEmpty() ? text : explanation;
-    return explanation + QStringLiteral("（") + text + QStringLiteral("）");
+    if (explanation.isEmpty() && text.isEmpty())
+        return QStringLiteral("数据库没有说明原因。");
+    return explanation.isEmpty() ? text : explained(explanation, text);
 }
 
 namespace {
@@ -87,7 +119,40 @@ namespace {
     const QString state = error.nativeErrorCode();
     if (engine == Engine::Server && (state == QLatin1String("40001") || state == QLatin1String("40P01")))
         throw DbConflict(errorText(error, engine));
+    // A connection that broke has no code of the server's: it is said as one.
+    if (engine == Engine::Server && state.isEmpty() && !database.isOpen())
+        throw DbError(lostConnectionText(wordsOf(error)));
     throw DbError(errorText(error, engine));
+}
+
+// Why nothing can run on `database`, which is not open: within a transaction on a server, the
+// connection broke.
+[[noreturn]] void failClosed(const QSqlDatabase &database, bool midTransaction)
+{
+    if (engineOf(database) == Engine::Server && midTransaction)
+        throw DbError(lostConnectionText());
+    throw DbError(QStringLiteral("数据库未打开"));
+}
+
+// Begins a transaction on `database`; false, with the engine's reason in `*error`, when refused.
+bool begin(QSqlDatabase &database, Transaction::Isolation isolation, QSqlError *error)
+{
+    if (isolation == Transaction::Ordinary) {
+        if (database.transaction())
+            return true;
+        *error = database.lastError();
+        return false;
+    }
+    const bool file = engineOf(database) == Engine::File;
+    // A file's reader keeps its snapshot from its first read to its end already.
+    const QString sql = isolation == Transaction::Serializable
+                            ? (file ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE"))
+                            : (file ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    QSqlQuery query(database);
+    if (query.exec(sql))
+        return true;
+    *error = query.lastError();
+    return false;
 }
 
 } // namespace
@@ -102,8 +167,10 @@ void refuseNul(const QVariantList &values)
 
 QSqlQuery run(const Statement &statement, const QSqlDatabase &database)
 {
+    if (!transactionOpen(database))
+        reconnectIfLost(database);
     if (!database.isOpen())
-        throw DbError(QStringLiteral("数据库未打开"));
+        failClosed(database, transactionOpen(database));
     QSqlQuery query(database);
     // A file's cursor reads on while other statements run. The server's driver streams a
     // forward-only result only until the connection's next statement, which cuts it off: there
@@ -194,36 +261,49 @@ int deleteRow(const QString &table, qint64 id)
 
 Transaction::Transaction(Isolation isolation, const QSqlDatabase &database) : m_database(database)
 {
-    if (isolation == Ordinary) {
-        if (!m_database.transaction())
-            fail(m_database.lastError(), m_database);
-        return;
+    reconnectIfLost(m_database);
+    QSqlError error;
+    bool begun = m_database.isOpen() && begin(m_database, isolation, &error);
+    // BEGIN changes nothing: when the server ended the connection just before it, it is begun
+    // again on a new one.
+    if (!begun && !m_database.isOpen() && engineOf(m_database) == Engine::Server) {
+        reconnectIfLost(m_database);
+        begun = m_database.isOpen() && begin(m_database, isolation, &error);
     }
-    const bool file = engineOf(m_database) == Engine::File;
-    // A file's reader keeps its snapshot from its first read to its end already.
-    const QString sql = isolation == Serializable
-                            ? (file ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE"))
-                            : (file ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-    QSqlQuery begin(m_database);
-    if (!begin.exec(sql))
-        fail(begin.lastError(), m_database);
+    if (!begun) {
+        if (!m_database.isOpen())
+            failClosed(m_database, false);
+        fail(error, m_database);
+    }
+    inTransaction().insert(m_database.connectionName());
 }
 
 Transaction::~Transaction()
 {
-    if (m_open)
-        m_database.rollback();
+    if (m_open) {
+        // A broken connection took the transaction with it.
+        if (m_database.isOpen())
+            m_database.rollback();
+        inTransaction().remove(m_database.connectionName());
+    }
 }
 
 void Transaction::commit()
 {
-    if (!m_database.commit()) {
-        const QSqlError error = m_database.lastError();
-        m_database.rollback();
-        m_open = false;
-        fail(error, m_database);
-    }
     m_open = false;
+    inTransaction().remove(m_database.connectionName());
+    // Gone before the commit was asked for: the server has undone the transaction.
+    if (!m_database.isOpen())
+        failClosed(m_database, true);
+    if (m_database.commit())
+        return;
+    const QSqlError error = m_database.lastError();
+    if (engineOf(m_database) == Engine::Server && !m_database.isOpen())
+        throw DbError(explained(QStringLiteral("提交修改时与数据库服务器的连接中断，无法确定修改是否已经保存。"
+                                               "请重新打开窗口查看记录，需要时再做一次。"),
+                                wordsOf(error)));
+    m_database.rollback();
+    fail(error, m_database);
 }
 
 } // namespace db

@@ -24,8 +24,12 @@ inline const QString NulRefused =
 void refuseNul(const QVariantList &values);
 
 // The engine's error as the user reads it: what it means in Chinese where the engine's
-// code says, followed by the engine's own text.
+// code says, followed by the engine's own text. Never empty.
 QString errorText(const QSqlError &error, Engine engine = db::engine());
+// What a server's SQLSTATE means, in Chinese; empty for a code without a meaning of its own.
+QString serverExplanation(const QString &state);
+// What the user is told when the connection to the server broke.
+QString lostConnectionText(const QString &engineText = {});
 
 QSqlQuery run(const Statement &statement, const QSqlDatabase &database = connection());
 int execute(const Statement &statement, const QSqlDatabase &database = connection()); // rows affected
@@ -56,10 +60,13 @@ public:
         // Reads only, and every read sees the same moment, whatever others commit meanwhile.
         Snapshot,
     };
+    // On the program's connection to a server that has ended it meanwhile, begins on a new one.
     explicit Transaction(Isolation isolation = Ordinary, const QSqlDatabase &database = connection());
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
+    // When the connection breaks while the server commits, nobody can say whether it did:
+    // the DbError says so, and the work is not done again.
     void commit();
 
 private:

@@ -3,6 +3,7 @@
 #include "data/dberror.h"
 #include "exchange/sheetreader.h"
 #include "ui/filechooser.h"
+#include "ui/placement.h"
 #include "ui/progresswindow.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -135,6 +136,7 @@ ImportPreview::ImportPreview(const ImportTarget &target, const QString &fileName
     layout->addWidget(summary);
 
     m_rows->setObjectName(QStringLiteral("rows"));
+    m_rows->setAccessibleName(QStringLiteral("表格中的行"));
     m_rows->setModel(new PlanRows(m_plan, m_rows));
     m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_rows->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -157,7 +159,7 @@ ImportPreview::ImportPreview(const ImportTarget &target, const QString &fileName
     m_rows->setFont(ui::songFont(9));
     // Measured on the first rows only, however long the sheet.
     m_rows->resizeColumnsToContents();
-    resize(twips(13500), twips(8400));
+    ui::openFitted(this, QSize(twips(13500), twips(8400)));
 }
 
 ImportPreview::~ImportPreview() = default;

@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "legacy/jetfile.h"
 #include "ui/filechooser.h"
+#include "ui/placement.h"
 #include "ui/progresswindow.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -91,11 +92,15 @@ OldImportReport::OldImportReport(const QString &fileName, ImportPlan plan, QWidg
     tables->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tables->setFixedHeight(tables->horizontalHeader()->sizeHint().height() + tables->verticalHeader()->length()
                            + 2 * tables->frameWidth());
+    tables->setAccessibleName(QStringLiteral("各表的导入情况"));
     layout->addWidget(tables);
 
-    layout->addWidget(new QLabel(QStringLiteral("跳过的行："), this));
+    auto *skippedLabel = new QLabel(QStringLiteral("跳过的行："), this);
+    layout->addWidget(skippedLabel);
     QTableWidget *skipped = table(this, QStringLiteral("skipped"),
                                   {QStringLiteral("数据表"), QStringLiteral("行号"), QStringLiteral("原因")});
+    skippedLabel->setBuddy(skipped);
+    skipped->setAccessibleName(QStringLiteral("跳过的行"));
     skipped->setRowCount(skippedRows);
     int row = 0;
     for (const TablePlan &t : m_plan.tables) {
@@ -119,7 +124,7 @@ OldImportReport::OldImportReport(const QString &fileName, ImportPlan plan, QWidg
     ui::applyStandardFonts(this);
     tables->setFont(ui::songFont(9));
     skipped->setFont(ui::songFont(9));
-    resize(twips(10500), twips(7800));
+    ui::openFitted(this, QSize(twips(10500), twips(7800)));
 }
 
 void OldImportReport::importRows()

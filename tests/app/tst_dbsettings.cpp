@@ -13,6 +13,7 @@
 #include "support/login.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
+#include "support/throwawayserver.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -94,6 +95,15 @@ void writeFile(const QString &path)
     db::close();
 }
 
+// The start of the line ~/.pgpass holds for `address`: host, port, database and user.
+QString passwordLineFor(const server::Address &address)
+{
+    return QStringList{address.host, address.port, address.name, address.user, ""}.join(':');
+}
+
+const QString Asked = QStringLiteral("\n请输入数据库服务器的密码：");
+const QString ServerTitle = QStringLiteral("数据库服务器");
+
 QStringList rowCounts(const server::Address &address, const QString &password = {})
 {
     db::openServer(address, password);
@@ -110,8 +120,10 @@ class TestDbSettings : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
     void menuCommandOpensTheDialog();
     void choiceSavedAndShownAgain_data();
     void choiceSavedAndShownAgain();
@@ -128,13 +140,59 @@ private slots:
     void copyToServer_data();
     void copyToServer();
     void copyRefusesNonEmptyDatabase();
+    void serverRefusalsSayWhy_data();
+    void serverRefusalsSayWhy();
+    void changedPasswordIsAskedForAndReplaced_data();
+    void changedPasswordIsAskedForAndReplaced();
+    void savedPasswordIsShownAndForgotten_data();
+    void savedPasswordIsShownAndForgotten();
+    void savedPasswordGoesBeforeAWiderLine();
 
 private:
+    // The password file's lines; written as libpq wants it (mode 0600).
+    void writePasswordFile(const QStringList &lines) const;
+    QStringList passwordLines() const;
+    // A server of the tests' own, for those that fill it up or change what it accepts.
+    std::unique_ptr<ThrowAwayServer> m_server;
     // The user's settings and password file, in a folder of each test's own.
     std::unique_ptr<QTemporaryDir> m_home;
     QString settingsFile() const { return m_home->filePath("Morvane/Morvane.conf"); }
     QString passwordFile() const { return m_home->filePath("pgpass"); }
 };
+
+void TestDbSettings::initTestCase()
+{
+    if (ThrowAwayServer::unavailable().isEmpty())
+        m_server = std::make_unique<ThrowAwayServer>();
+}
+
+void TestDbSettings::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+void TestDbSettings::writePasswordFile(const QStringList &lines) const
+{
+    QFile file(passwordFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write((lines.join('\n') + '\n').toUtf8());
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+}
+
+QStringList TestDbSettings::passwordLines() const
+{
+    QFile file(passwordFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // libpq reads a password file that only its owner can read, and none other.
+    if ((file.permissions() & ~(QFile::ReadUser | QFile::WriteUser)) != QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner))
+        return {"(readable by others)"};
+    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
 
 void TestDbSettings::init()
 {
@@ -146,6 +204,8 @@ void TestDbSettings::init()
 void TestDbSettings::cleanup()
 {
     db::close();
+    if (m_server)
+        m_server->restore();
 }
 
 void TestDbSettings::menuCommandOpensTheDialog()
@@ -229,7 +289,8 @@ void TestDbSettings::choiceSavedAndShownAgain()
     QCOMPARE(boxTexts(&again, ServerBoxes),
              (QStringList{expected.address.host, expected.address.port, expected.address.name, expected.address.user}));
     QCOMPARE(textOf(&again, "txtPassword"), QString());
-    QVERIFY(!control<QCheckBox>(again, "chkSavePassword")->isChecked());
+    // The box shows whether a password is saved.
+    QCOMPARE(control<QCheckBox>(again, "chkSavePassword")->isChecked(), !passwordLine.isEmpty());
     // Only the boxes of the chosen kind take input.
     QCOMPARE(control(again, "txtFile")->isEnabled(), !onServer);
     QCOMPARE(control(again, "txtName")->isEnabled(), onServer);
@@ -469,13 +530,13 @@ void TestDbSettings::statusBarNamesTheDatabase()
     auto *panel = main.findChild<QLabel *>("PanelDb");
     QVERIFY(panel);
     QCOMPARE(panel->toolTip(), database);
+    // The window opens wide enough to show it.
+    showActive(main);
     // Shown whole, or with its middle left out: the database's own name stays in sight.
     QVERIFY2(panel->text() == database || panel->text().contains("…"), qPrintable(panel->text()));
     QVERIFY(panel->text().startsWith("数据库："));
     QVERIFY2(panel->text().endsWith(database.right(4)), qPrintable(panel->text()));
     QVERIFY(panel->width() >= panel->fontMetrics().horizontalAdvance(panel->text()));
-    // The window opens wide enough to show it.
-    showActive(main);
     QVERIFY2(panel->mapTo(&main, QPoint(panel->width(), 0)).x() <= main.width(),
              qPrintable(QStringLiteral("%1 %2").arg(panel->mapTo(&main, QPoint(panel->width(), 0)).x()).arg(main.width())));
     for (const char *other : {"Panel1", "Panel2", "Panel3"})
@@ -561,6 +622,156 @@ void TestDbSettings::copyRefusesNonEmptyDatabase()
     QCOMPARE(out, QString());
     QVERIFY(!err.isEmpty());
     QCOMPARE(rowCounts(address), before);
+}
+
+void TestDbSettings::serverRefusalsSayWhy_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<bool>("slotsFull");
+    QTest::addColumn<QString>("reason"); // how the message begins
+
+    QTest::newRow("connection slots full") << ThrowAwayServer::Clerk << ThrowAwayServer::Database << true
+                                           << "数据库服务器的连接数已满，请稍后再试。（";
+    QTest::newRow("no such database") << ThrowAwayServer::Clerk << "nosuchdb" << false << "数据库服务器上没有这个数据库。（";
+    QTest::newRow("role may not log in") << ThrowAwayServer::Retired << ThrowAwayServer::Database << false
+                                         << "数据库服务器没有接受这个用户。（";
+}
+
+void TestDbSettings::serverRefusalsSayWhy()
+{
+    SKIP_UNLESS_THROWAWAY_SERVER();
+    QFETCH(QString, user);
+    QFETCH(QString, database);
+    QFETCH(bool, slotsFull);
+    QFETCH(QString, reason);
+    const server::Address address = m_server->address(user, database);
+    // The right password, saved: what the server says is about something else.
+    const QString password = user == ThrowAwayServer::Retired ? ThrowAwayServer::RetiredPassword : ThrowAwayServer::ClerkPassword;
+    writePasswordFile({passwordLineFor(address) + password});
+    if (slotsFull)
+        m_server->fillSlots();
+
+    // At start ...
+    FakePrompter prompter;
+    QVERIFY(!app::openServerDatabase(address));
+    QCOMPARE(prompter.shown().size(), 1);
+    QVERIFY2(prompter.last().text.startsWith(reason), qPrintable(prompter.last().text));
+    QCOMPARE(prompter.last().title, QString("错误"));
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+    QVERIFY(!db::isOpen());
+
+    // ... and when the connection is tried in the dialog, with the password typed.
+    prompter.clear();
+    Frm_DbSettings dialog;
+    fill(dialog, true, {address.host, address.port, address.name, address.user}, password, false);
+    press(&dialog, "cmdTest");
+    QCOMPARE(prompter.shown().size(), 1);
+    QVERIFY2(prompter.last().text.startsWith(reason), qPrintable(prompter.last().text));
+    QCOMPARE(prompter.last().title, Title);
+    QVERIFY(!prompter.last().text.contains(password));
+}
+
+void TestDbSettings::changedPasswordIsAskedForAndReplaced_data()
+{
+    QTest::addColumn<bool>("ownLine"); // the old password is in our line, else in a wider one
+    QTest::addColumn<bool>("replace"); // the answer to the offer to save the new one
+
+    QTest::newRow("own line, replaced") << true << true;
+    QTest::newRow("own line, kept") << true << false;
+    QTest::newRow("wider line, replaced") << false << true;
+}
+
+void TestDbSettings::changedPasswordIsAskedForAndReplaced()
+{
+    SKIP_UNLESS_THROWAWAY_SERVER();
+    QFETCH(bool, ownLine);
+    QFETCH(bool, replace);
+    // The password was changed on the server since it was saved.
+    const server::Address address = m_server->address();
+    const QString saved = ownLine ? passwordLineFor(address) + "old-pw" : "*:*:*:clerk:old-pw";
+    const QStringList before{"# the office's passwords", "db.other:5432:*:clerk:other-pw", saved};
+    writePasswordFile(before);
+
+    FakePrompter prompter;
+    prompter.scriptText({ThrowAwayServer::ClerkPassword});
+    prompter.script({replace ? ui::Answer::Yes : ui::Answer::No});
+    QVERIFY(app::openServerDatabase(address));
+    const QList<ui::Prompt> asked{{server::describe(address) + Asked, ServerTitle, ui::Buttons::OkCancel, ui::Icon::None,
+                                   ui::Answer::Ok, ui::Entry::Password}};
+    const ui::Prompt offer{"本机 ~/.pgpass 文件中保存的密码没有被数据库服务器接受。\n是否用刚才输入的密码替换它？", ServerTitle,
+                           ui::Buttons::YesNo, ui::Icon::Question, ui::Answer::Yes};
+    QCOMPARE(prompter.shown(), asked + QList<ui::Prompt>{offer});
+    QVERIFY(db::isOpen());
+    db::close();
+
+    // Replaced, our line comes before the wider one, which stays with every other line.
+    const QString own = passwordLineFor(address) + ThrowAwayServer::ClerkPassword;
+    const QStringList after = !replace ? before : ownLine ? QStringList{before[0], before[1], own}
+                                                          : QStringList{before[0], before[1], own, saved};
+    QCOMPARE(passwordLines(), after);
+    // The next start asks again only when the new password was not saved (and is cancelled).
+    prompter.clear();
+    QCOMPARE(app::openServerDatabase(address), replace);
+    QCOMPARE(prompter.shown(), replace ? QList<ui::Prompt>() : asked);
+}
+
+void TestDbSettings::savedPasswordIsShownAndForgotten_data()
+{
+    QTest::addColumn<bool>("untick");
+    QTest::newRow("box unticked") << true;
+    QTest::newRow("box left ticked") << false;
+}
+
+void TestDbSettings::savedPasswordIsShownAndForgotten()
+{
+    SKIP_UNLESS_THROWAWAY_SERVER();
+    QFETCH(bool, untick);
+    const server::Address address = m_server->address();
+    QVERIFY(app::saveChoice({db::Engine::Server, db::defaultPath(), address}));
+    const QStringList others{"# the office's passwords", "db.other:5432:*:clerk:other-pw", "", "*:*:other:*:pw"};
+    writePasswordFile(QStringList{others[0], passwordLineFor(address) + ThrowAwayServer::ClerkPassword} + others.mid(1));
+
+    FakePrompter prompter;
+    {
+        // The dialog shows that a password is saved, never the password.
+        Frm_DbSettings dialog;
+        QVERIFY(control<QCheckBox>(dialog, "chkSavePassword")->isChecked());
+        QCOMPARE(textOf(&dialog, "txtPassword"), QString());
+        if (untick)
+            press(&dialog, "chkSavePassword");
+        press(&dialog, "cmdOK");
+    }
+    QCOMPARE(prompter.shown(), (QList<ui::Prompt>{{Saved, Title}}));
+    if (untick)
+        QCOMPARE(passwordLines(), others);
+    else
+        QCOMPARE(passwordLines().size(), others.size() + 1);
+    QCOMPARE(control<QCheckBox>(Frm_DbSettings(), "chkSavePassword")->isChecked(), !untick);
+
+    // The next start asks for the password only when none is saved (and is cancelled).
+    prompter.clear();
+    QCOMPARE(app::openServerDatabase(address), !untick);
+    QCOMPARE(prompter.shown().size(), untick ? 1 : 0);
+}
+
+void TestDbSettings::savedPasswordGoesBeforeAWiderLine()
+{
+    SKIP_UNLESS_THROWAWAY_SERVER();
+    const server::Address address = m_server->address();
+    writePasswordFile({"*:*:*:clerk:old-pw", "# kept"});
+    FakePrompter prompter;
+    {
+        Frm_DbSettings dialog;
+        fill(dialog, true, {address.host, address.port, address.name, address.user}, ThrowAwayServer::ClerkPassword, true);
+        press(&dialog, "cmdOK");
+    }
+    QCOMPARE(passwordLines(),
+             (QStringList{passwordLineFor(address) + ThrowAwayServer::ClerkPassword, "*:*:*:clerk:old-pw", "# kept"}));
+    // libpq takes the first line that matches: the next start connects without asking.
+    prompter.clear();
+    QVERIFY(app::openServerDatabase(address));
+    QVERIFY(prompter.shown().isEmpty());
 }
 
 QTEST_MAIN(TestDbSettings)

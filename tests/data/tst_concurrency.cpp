@@ -21,6 +21,8 @@
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 // Several clerks on one database: each test's other clerk is a second connection or a second
 // process, on a file and on a server alike.
@@ -49,19 +51,16 @@ void openDatabaseAt(const QString &where)
         db::open(where.mid(5));
 }
 
-// A child: adds classes 1..Keys of one major through the entry layer, as fast as it can,
-// telling for each whether it stored it or found it stored.
+// A child: adds classes 1..Keys of one major through the entry layer, each at the parent's
+// word, telling for each whether it stored it or found it stored.
 int addClasses(const QString &where)
 {
     try {
         openDatabaseAt(where);
-        // Both clerks connected, both start at the parent's word.
         std::printf("ready\n");
         std::fflush(stdout);
         char go[8];
-        if (!std::fgets(go, sizeof go, stdin))
-            return 1;
-        for (int key = 1; key <= Keys; ++key) {
+        for (int key = 1; key <= Keys && std::fgets(go, sizeof go, stdin); ++key) {
             const db::FieldValues row{{"年级", QString::number(key)}, {"专业", "计算机"}};
             const std::optional<qint64> id = entry::appendNew(schema::Classes, row, row);
             std::printf("%d %s\n", key, id ? "stored" : "found");
@@ -88,31 +87,72 @@ int openServerDatabase(const QString &conninfo)
     return 0;
 }
 
-// Runs two children with the same arguments at the same moment; their outputs. Children
-// that say "ready" first are started together by a line on their input.
-QList<QByteArray> twoAtOnce(const QStringList &arguments, bool waitForReady = false)
+using Children = std::vector<std::unique_ptr<QProcess>>;
+
+// Starts `count` children with the same arguments at the same moment.
+Children startChildren(int count, const QStringList &arguments)
 {
-    QProcess first;
-    QProcess second;
-    first.start(QCoreApplication::applicationFilePath(), arguments);
-    second.start(QCoreApplication::applicationFilePath(), arguments);
-    if (waitForReady) {
-        for (QProcess *child : {&first, &second}) {
-            while (!child->canReadLine() && child->waitForReadyRead(20000)) {
-            }
-            if (child->readLine() != "ready\n")
-                qWarning("child not ready: %s", child->readAllStandardError().constData());
+    Children children;
+    for (int i = 0; i < count; ++i) {
+        children.push_back(std::make_unique<QProcess>());
+        children.back()->start(QCoreApplication::applicationFilePath(), arguments);
+    }
+    return children;
+}
+
+// What each child said (`said` before the rest), once all have ended; "failed" for one that failed.
+QList<QByteArray> outputsOf(const Children &children, QList<QByteArray> said = {})
+{
+    said.resize(qsizetype(children.size()));
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        QProcess &child = *children[i];
+        child.closeWriteChannel();
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+            qWarning("child failed: %s", child.readAllStandardError().constData());
+            said[qsizetype(i)] = "failed";
+        } else {
+            said[qsizetype(i)] += child.readAllStandardOutput();
         }
-        first.write("go\n");
-        second.write("go\n");
     }
-    QList<QByteArray> outputs;
-    for (QProcess *child : {&first, &second}) {
-        if (!child->waitForFinished(60000) || child->exitCode() != 0)
-            qWarning("child failed: %s", child->readAllStandardError().constData());
-        outputs << (child->exitCode() == 0 ? child->readAllStandardOutput() : QByteArray("failed"));
+    return said;
+}
+
+// Runs `count` children with the same arguments at the same moment; their outputs.
+QList<QByteArray> atOnce(int count, const QStringList &arguments)
+{
+    return outputsOf(startChildren(count, arguments));
+}
+
+// `count` clerks adding the classes (addClasses()) in step: once all are connected, each class
+// is added by all of them at the same moment. What each said.
+QList<QByteArray> clerksInStep(int count, const QString &where)
+{
+    const Children clerks = startChildren(count, {AddOption, where});
+    QList<QByteArray> said(count);
+    const auto nextLine = [&clerks, &said](std::size_t i) {
+        while (!clerks[i]->canReadLine() && clerks[i]->waitForReadyRead(60000)) {
+        }
+        if (clerks[i]->canReadLine())
+            said[qsizetype(i)] += clerks[i]->readLine();
+        return said[qsizetype(i)].endsWith('\n');
+    };
+    bool going = true;
+    for (std::size_t i = 0; i < clerks.size(); ++i)
+        going = going && nextLine(i) && said[qsizetype(i)] == "ready\n";
+    if (!going)
+        return outputsOf(clerks, said);
+    for (QByteArray &text : said)
+        text.clear();
+    for (int key = 1; going && key <= Keys; ++key) {
+        // Written now, not when each clerk's answer is awaited.
+        for (const auto &clerk : clerks) {
+            clerk->write("go\n");
+            clerk->waitForBytesWritten(60000);
+        }
+        for (std::size_t i = 0; going && i < clerks.size(); ++i)
+            going = nextLine(i);
     }
-    return outputs;
+    return outputsOf(clerks, said);
 }
 
 } // namespace
@@ -123,9 +163,11 @@ class TestConcurrency : public QObject
 private slots:
     void initTestCase();
 
-    void sameClassesAddedByTwoClerksAtOnceAreStoredOnce();
+    void sameClassesAddedByFourClerksAtOnceAreStoredOnce();
     void screenTellsTheDuplicateAnotherClerkStored();
     void twoTestsAndAppendsOfOneClassHaveOneWinner();
+    void lastingConflictIsWaitedOut_data();
+    void lastingConflictIsWaitedOut();
     void rowDeletedByAnotherClerkIsNotModified_data();
     void rowDeletedByAnotherClerkIsNotModified();
     void gridsShowWhatIsCommitted();
@@ -143,15 +185,16 @@ void TestConcurrency::initTestCase()
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
 }
 
-void TestConcurrency::sameClassesAddedByTwoClerksAtOnceAreStoredOnce()
+void TestConcurrency::sameClassesAddedByFourClerksAtOnceAreStoredOnce()
 {
     TestDb fixture;
     const QString where = whereIsTheDatabase(fixture);
     db::close(); // the children hold the database alone
-    const QList<QByteArray> outputs = twoAtOnce({AddOption, where}, true);
+    constexpr int Clerks = 4;
+    const QList<QByteArray> outputs = clerksInStep(Clerks, where);
     fixture.reopen();
 
-    // Every class once; for every class one clerk stored it and the other was told it exists.
+    // Every class once; for every class one clerk stored it and the others were told it exists.
     QList<QStringList> expected;
     for (int key = 1; key <= Keys; ++key)
         expected << QStringList{QString::number(key), "1"};
@@ -167,7 +210,7 @@ void TestConcurrency::sameClassesAddedByTwoClerksAtOnceAreStoredOnce()
     for (int key = 1; key <= Keys; ++key) {
         QStringList answers = told.value(key);
         answers.sort();
-        QCOMPARE(answers, (QStringList{"found", "stored"}));
+        QCOMPARE(answers, (QStringList{"found", "found", "found", "stored"}));
     }
 }
 
@@ -221,6 +264,38 @@ void TestConcurrency::twoTestsAndAppendsOfOneClassHaveOneWinner()
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase("other clerk");
     QCOMPARE(fixture.count(schema::Classes), 1);
+}
+
+void TestConcurrency::lastingConflictIsWaitedOut_data()
+{
+    QTest::addColumn<QString>("lasting"); // for how long the server refuses additions as conflicts
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("a moment") << "300 milliseconds" << "添加成功!";
+    QTest::newRow("for good") << "100 years" << "数据库操作失败：其他用户同时修改了同样的数据，请再试一次。（";
+}
+
+void TestConcurrency::lastingConflictIsWaitedOut()
+{
+    SKIP_UNLESS_ON_SERVER();
+    QFETCH(QString, lasting);
+    QFETCH(QString, told);
+    TestDb fixture;
+    // As under heavy contention: every addition meets another clerk's for a while.
+    db::execute(Statement("CREATE TABLE busy_until (moment timestamptz)"));
+    db::execute(Statement(QStringLiteral("INSERT INTO busy_until VALUES (clock_timestamp() + interval '%1')").arg(lasting)));
+    db::execute(Statement("CREATE FUNCTION busy() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                          "IF clock_timestamp() < (SELECT moment FROM busy_until) THEN "
+                          "RAISE EXCEPTION 'busy' USING ERRCODE = 'serialization_failure'; END IF; RETURN new; END $$"));
+    db::execute(Statement("CREATE TRIGGER busy BEFORE INSERT ON 班级表 FOR EACH ROW EXECUTE FUNCTION busy()"));
+    FakePrompter prompter;
+    Frm_AddClass screen;
+    showActive(screen);
+    typeInto(&screen, Boxes, {"2004", "计算机", "45", "王老师", ""});
+    press(&screen, "Command1");
+    QCOMPARE(prompter.shown().size(), 1);
+    QVERIFY2(prompter.last().text.startsWith(told), qPrintable(prompter.last().text));
+    QCOMPARE(fixture.count(schema::Classes), told == "添加成功!" ? 1 : 0);
 }
 
 void TestConcurrency::rowDeletedByAnotherClerkIsNotModified_data()
@@ -296,7 +371,7 @@ void TestConcurrency::twoPcsMakingANewServerDatabaseMakeItOnce()
 {
     SKIP_UNLESS_ON_SERVER();
     const server::Address address = *TestDb::emptiedServerDatabase();
-    const QList<QByteArray> outputs = twoAtOnce({OpenOption, server::conninfo(address)});
+    const QList<QByteArray> outputs = atOnce(2, {OpenOption, server::conninfo(address)});
     QCOMPARE(outputs, (QList<QByteArray>{"", ""}));
     QCOMPARE(TestDb::administer(address, {"SELECT key, value FROM morvane_meta ORDER BY key"}),
              (QList<QStringList>{{"application_id", QString::number(schema::ApplicationId)},

@@ -52,6 +52,8 @@ private slots:
     void gridReadsOnAfterItsServerConnectionIsCut();
     void serverIndexesEndInTheKey();
     void refusedWriteLeavesTheRowsAsTheyWere();
+    void engineErrorsAlwaysGiveAReason_data();
+    void engineErrorsAlwaysGiveAReason();
     void transactionRollsBackUnlessCommitted();
     void valuesAreBoundNotPasted();
     void scoresKeepWhatWasTyped();
@@ -431,6 +433,32 @@ void TestDatabase::serverIndexesEndInTheKey()
     QCOMPARE(db::schemaVersion(), schema::latestVersion());
     QCOMPARE(indexes(), endInTheKey);
     QCOMPARE(fixture.rows("SELECT 年级 FROM 班级表"), (QList<QStringList>{{"2004"}}));
+}
+
+void TestDatabase::engineErrorsAlwaysGiveAReason_data()
+{
+    QTest::addColumn<QString>("databaseText");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("onServer");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("a file's engine says nothing") << "" << "" << false << "数据库没有说明原因。";
+    QTest::newRow("a server's driver says nothing") << "" << "" << true << "数据库没有说明原因。";
+    // The server's driver ends its text with the SQLSTATE in brackets, empty when there is none.
+    QTest::newRow("broken connection") << "server closed the connection unexpectedly\n()" << "" << true
+                                       << "server closed the connection unexpectedly";
+    QTest::newRow("slots full") << "FATAL:  sorry, too many clients already(53300)" << "53300" << true
+                                << "数据库服务器的连接数已满，请稍后再试。（FATAL:  sorry, too many clients already(53300)）";
+}
+
+void TestDatabase::engineErrorsAlwaysGiveAReason()
+{
+    QFETCH(QString, databaseText);
+    QFETCH(QString, state);
+    QFETCH(bool, onServer);
+    QFETCH(QString, told);
+    const QSqlError error(QString(), databaseText, QSqlError::StatementError, state);
+    QCOMPARE(db::errorText(error, onServer ? db::Engine::Server : db::Engine::File), told);
 }
 
 void TestDatabase::refusedWriteLeavesTheRowsAsTheyWere()
