@@ -194,7 +194,7 @@ void copyPages(const QString &target)
         throw DbError(db::errorText(QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc)), db::Engine::File));
 }
 
-// A server's six tables as one snapshot sees them, written into the empty file `target`
+// A server's tables as one snapshot sees them, written into the empty file `target`
 // as a database file of the program.
 void copyFromServer(const QString &target)
 {
@@ -224,7 +224,7 @@ void restoreOnServer(const QString &source)
     copyOfBefore();
     OtherFile file(source, OtherFile::ReadOnly);
     db::Transaction transaction;
-    const QList<schema::Table> &tables = schema::tables();
+    const QList<schema::Table> tables = schema::allTables();
     for (auto table = tables.crbegin(); table != tables.crend(); ++table)
         db::execute(Statement(QStringLiteral("DELETE FROM %1").arg(table->name)));
     transfer::copyTables(file.database(), db::connection());

@@ -8,7 +8,7 @@
 // Copies of the open database: on demand, once a day, and back in place of the open data.
 // Every copy is a database file of the program, whole or absent: it is written beside its
 // target and renamed over it only once SQLite has checked it, and it is readable by its
-// owner only. A server's copy holds its six tables as one moment saw them.
+// owner only. A server's copy holds its tables as one moment saw them.
 namespace backup {
 
 // A consistent copy of the open database at `target`, taken while the program runs.
@@ -35,7 +35,7 @@ std::optional<QString> dailyCopy(const QDateTime &now = QDateTime::currentDateTi
 
 // Puts `source` in place of the open database: checked, the open data copied to the
 // backup folder first, then the file replaced in one rename and opened again (on a server,
-// the six tables' rows replaced in one transaction). Throws DbError when anything fails;
+// its tables' rows replaced in one transaction). Throws DbError when anything fails;
 // the open database then holds what it held.
 void restore(const QString &source);
 

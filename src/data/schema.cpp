@@ -47,6 +47,43 @@ QStringList fieldsOf(const QString &table)
     return {};
 }
 
+namespace {
+
+// The version a database has once the settings and receipts step has run.
+constexpr int SettingsAndReceiptsVersion = 3;
+
+struct LaterTable
+{
+    int since; // the first version that holds it
+    Table table;
+};
+
+const QList<LaterTable> &laterTables()
+{
+    static const QList<LaterTable> all = {
+        {SettingsAndReceiptsVersion, {Settings, {"项目", "内容"}}},
+        {SettingsAndReceiptsVersion, {Receipts, {"收据编号", "交费编号", "打印时间", "打印人"}}},
+    };
+    return all;
+}
+
+} // namespace
+
+QList<Table> tablesAt(int version)
+{
+    QList<Table> held = tables();
+    for (const LaterTable &later : laterTables()) {
+        if (version >= later.since)
+            held << later.table;
+    }
+    return held;
+}
+
+QList<Table> allTables()
+{
+    return tablesAt(latestVersion());
+}
+
 bool hasField(const QString &table, const QString &field)
 {
     return fieldsOf(table).contains(field.trimmed());
@@ -102,10 +139,33 @@ QList<Statement> indexesEndInTheKey(Engine engine)
     return statements;
 }
 
+// Version 3: the settings every PC shares, and the receipts printed. An item is set once, a
+// receipt number is given once, and a payment has one receipt (a reprint shows its number).
+QList<Statement> settingsAndReceipts(Engine engine)
+{
+    QList<Statement> statements;
+    for (const LaterTable &later : laterTables()) {
+        if (later.since != SettingsAndReceiptsVersion)
+            continue;
+        QStringList columns{dialect::keyColumn(engine)};
+        for (const QString &field : later.table.fields) {
+            columns << (field == u"交费编号" ? field + QStringLiteral(" BIGINT NOT NULL")
+                                                           : dialect::textColumn(field, engine) + QStringLiteral(" NOT NULL"));
+        }
+        statements << Statement(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                                    .arg(later.table.name, columns.join(QStringLiteral(", "))));
+    }
+    const QList<QPair<QString, QString>> unique = {{Settings, "项目"}, {Receipts, "收据编号"}, {Receipts, "交费编号"}};
+    for (const auto &[table, field] : unique)
+        statements << Statement(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_%2 ON %1 (%2)").arg(table, field));
+    return statements;
+}
+
 // Numbered migrations: entry i brings version i to version i + 1.
 const QList<std::function<QList<Statement>(Engine)>> &migrations()
 {
-    static const QList<std::function<QList<Statement>(Engine)>> steps = {createTables, indexesEndInTheKey};
+    static const QList<std::function<QList<Statement>(Engine)>> steps = {createTables, indexesEndInTheKey,
+                                                                          settingsAndReceipts};
     return steps;
 }
 

@@ -14,6 +14,10 @@ inline const QString Archive = QStringLiteral("学生档案");
 inline const QString Courses = QStringLiteral("课程表");
 inline const QString Grades = QStringLiteral("成绩表");
 inline const QString Fees = QStringLiteral("交费表");
+// Settings every PC shares (the school's name), one row per item.
+inline const QString Settings = QStringLiteral("设置表");
+// One row per receipt printed: its number, the payment's id, when and by whom first printed.
+inline const QString Receipts = QStringLiteral("收据表");
 
 // The hidden surrogate key every table carries; no grid, report or export shows it.
 inline const QString IdField = QStringLiteral("id");
@@ -24,9 +28,15 @@ struct Table
     QStringList fields; // in stored order, without `id`
 };
 
+// The six tables of the screens.
 const QList<Table> &tables();
 // The six table names, in the order of tables().
 QStringList tableNames();
+// Every table a database of schema `version` holds, in the order they were made: the six,
+// then those later versions added. What backup, restore and the copy to a server carry.
+QList<Table> tablesAt(int version);
+// tablesAt(latestVersion()).
+QList<Table> allTables();
 // Fields of `table` in stored order; empty for an unknown table.
 QStringList fieldsOf(const QString &table);
 // True when `field` (exactly, after trimming) names a field of `table`.

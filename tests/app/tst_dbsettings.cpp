@@ -5,8 +5,10 @@
 #include "app/startup.h"
 #include "data/database.h"
 #include "data/dberror.h"
+#include "data/receipts.h"
 #include "data/rowcursor.h"
 #include "data/schema.h"
+#include "data/settings.h"
 #include "data/sql.h"
 #include "support/fakechooser.h"
 #include "support/fakeprompter.h"
@@ -77,10 +79,16 @@ void fill(Frm_DbSettings &dialog, bool onServer, const QStringList &serverBoxes,
         press(&dialog, "chkSavePassword");
 }
 
-// A database file with 1 to 6 rows in its six tables, in their order.
+// A database file with 1 to 6 rows in its six tables, in their order, a setting and two
+// receipts.
 void writeFile(const QString &path)
 {
     db::open(path);
+    settings::setValue(settings::SchoolName, QStringLiteral("第一中学"));
+    for (const int payment : {1, 2}) {
+        db::insertRow(schema::Receipts, {{"收据编号", receipts::number(2026, payment)}, {"交费编号", payment},
+                                         {"打印时间", "2026-12-13T08:00:00"}, {"打印人", "admin"}});
+    }
     int rows = 0;
     for (const schema::Table &table : schema::tables()) {
         ++rows;
@@ -108,8 +116,8 @@ QStringList rowCounts(const server::Address &address, const QString &password = 
 {
     db::openServer(address, password);
     QStringList counts;
-    for (const QString &table : schema::tableNames())
-        counts << QStringLiteral("%1：%2 行").arg(table).arg(db::countRows(Statement("SELECT * FROM " + table)));
+    for (const schema::Table &table : schema::allTables())
+        counts << QStringLiteral("%1：%2 行").arg(table.name).arg(db::countRows(Statement("SELECT * FROM " + table.name)));
     db::close();
     return counts;
 }
@@ -596,9 +604,9 @@ void TestDbSettings::copyToServer()
     QCOMPARE(status, 0);
     QCOMPARE(err, QString());
     const QStringList expected{"用户资料：1 行", "班级表：2 行", "学生档案：3 行", "课程表：4 行", "成绩表：5 行", "交费表：6 行",
-                               QStringLiteral("已复制到 %1。").arg(server::describe(address)), ""};
+                               "设置表：1 行", "收据表：2 行", QStringLiteral("已复制到 %1。").arg(server::describe(address)), ""};
     QCOMPARE(out.split('\n'), expected);
-    QCOMPARE(rowCounts(address, typed.value_or(QString())), expected.mid(0, 6));
+    QCOMPARE(rowCounts(address, typed.value_or(QString())), expected.mid(0, 8));
 }
 
 void TestDbSettings::copyRefusesNonEmptyDatabase()

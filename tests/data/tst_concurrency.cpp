@@ -377,7 +377,7 @@ void TestConcurrency::twoPcsMakingANewServerDatabaseMakeItOnce()
              (QList<QStringList>{{"application_id", QString::number(schema::ApplicationId)},
                                  {"schema_version", QString::number(schema::latestVersion())}}));
     QCOMPARE(TestDb::administer(address, {"SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"}),
-             QList<QStringList>{{QString::number(schema::tables().size() + 1)}});
+             QList<QStringList>{{QString::number(schema::allTables().size() + 1)}});
 }
 
 void TestConcurrency::onlyOurServerDatabasesAreOpened_data()

@@ -1,10 +1,14 @@
 #include "data/accounts.h"
+#include "data/backup.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/entry.h"
+#include "data/login.h"
 #include "data/password.h"
+#include "data/receipts.h"
 #include "data/rowcursor.h"
 #include "data/schema.h"
+#include "data/settings.h"
 #include "data/sql.h"
 #include "support/testdb.h"
 #include "ui/pagedquerymodel.h"
@@ -38,7 +42,7 @@ class TestDatabase : public QObject
 {
     Q_OBJECT
 private slots:
-    void schemaHasTheSixTablesInOrder();
+    void schemaHasItsTablesInOrder();
     void existingFileOpensUnchanged();
     void missingFolderIsCreated();
     void unusableFileIsRefusedAndKept_data();
@@ -61,9 +65,13 @@ private slots:
     void weakOrClearPasswordsAskForANewHash();
     void hashesBeyondOurCostNeverMatch_data();
     void hashesBeyondOurCostNeverMatch();
+    void settingsAreSharedAndKeptOncePerItem();
+    void receiptNumbersRunPerYearAndAReprintKeepsItsNumber();
+    void backupAndRestoreCarrySettingsAndReceipts();
+    void olderFileRestoresWithoutSettingsOrReceipts();
 };
 
-void TestDatabase::schemaHasTheSixTablesInOrder()
+void TestDatabase::schemaHasItsTablesInOrder()
 {
     TestDb fixture;
     const QList<QPair<QString, QStringList>> expected = {
@@ -75,6 +83,8 @@ void TestDatabase::schemaHasTheSixTablesInOrder()
         {"成绩表", {"学号", "姓名", "年级", "专业", "学期", "考试时间", "考试科目", "考试地点", "课程性质", "科目分数",
                     "违纪类型", "备注"}},
         {"交费表", {"年级", "学号", "姓名", "专业", "学期", "日期", "本学期应交费用", "实际交费", "本次欠费"}},
+        {"设置表", {"项目", "内容"}},
+        {"收据表", {"收据编号", "交费编号", "打印时间", "打印人"}},
     };
     const QStringList tables = fixture.tables();
     QCOMPARE(tables.size(), expected.size());
@@ -418,6 +428,9 @@ void TestDatabase::serverIndexesEndInTheKey()
     QList<QStringList> endInTheKey;
     for (const QStringList &index : indexed)
         endInTheKey << QStringList{index[0], QStringLiteral("\"%1\", id").arg(index[1])};
+    // Settings and receipts are looked up by their unique keys alone.
+    endInTheKey << QStringList{"收据表", "\"交费编号\""} << QStringList{"收据表", "\"收据编号\""}
+                << QStringList{"设置表", "\"项目\""};
     std::sort(endInTheKey.begin(), endInTheKey.end());
     QCOMPARE(indexes(), endInTheKey);
 
@@ -591,6 +604,127 @@ void TestDatabase::hashesBeyondOurCostNeverMatch()
     QCOMPARE(password::hashProblem(stored), problem);
     if (password::isHash(stored))
         QCOMPARE(password::matches(stored, "secret"), problem.isEmpty());
+}
+
+void TestDatabase::settingsAreSharedAndKeptOncePerItem()
+{
+    TestDb fixture;
+    QCOMPARE(settings::value(settings::SchoolName), QString());
+    settings::setValue(settings::SchoolName, "第一中学");
+    settings::setValue(settings::SchoolName, "第二中学");
+    QCOMPARE(settings::value(settings::SchoolName), QString("第二中学"));
+    QCOMPARE(fixture.rows("SELECT 项目, 内容 FROM 设置表"), (QList<QStringList>{{"学校名称", "第二中学"}}));
+    // Another PC reads what was set.
+    {
+        const QSqlDatabase other = fixture.otherConnection("other");
+        QCOMPARE(db::records(Statement("SELECT 内容 FROM 设置表"), other).first().value(0).toString(), QString("第二中学"));
+    }
+    QSqlDatabase::removeDatabase("other");
+}
+
+void TestDatabase::receiptNumbersRunPerYearAndAReprintKeepsItsNumber()
+{
+    TestDb fixture;
+    const Login clerk{"张会计", "用户"};
+    login::setCurrent(&clerk);
+    QList<qint64> payments;
+    for (const QString &number : {"001", "002", "003", "004"})
+        payments << fixture.insertRow(schema::Fees, {"2004", number, "学生" + number});
+    const QDateTime first(QDate(2026, 12, 13), QTime(9, 30, 15, 500));
+    const QDateTime later(QDate(2026, 12, 14), QTime(10, 0));
+
+    const std::optional<receipts::Receipt> one = receipts::forPayment(payments.at(0), first);
+    QVERIFY(one);
+    QCOMPARE(one->number, QString("2026-000001"));
+    QVERIFY(!one->reprint);
+    QCOMPARE(one->printedBy, QString("张会计"));
+    QCOMPARE(one->payment.value("学号").toString(), QString("001"));
+    QCOMPARE(receipts::forPayment(payments.at(1), first)->number, QString("2026-000002"));
+
+    // A reprint, by someone else on another day: the same receipt.
+    const Login other{"李老师", "管理员"};
+    login::setCurrent(&other);
+    const std::optional<receipts::Receipt> again = receipts::forPayment(payments.at(0), later);
+    QCOMPARE(again->number, QString("2026-000001"));
+    QVERIFY(again->reprint);
+    QCOMPARE(again->printedBy, QString("张会计"));
+    QCOMPARE(again->firstPrinted, QDateTime(QDate(2026, 12, 13), QTime(9, 30, 15)));
+
+    // A new year starts again at 1; a year past 999999 receipts goes on counting.
+    QCOMPARE(receipts::forPayment(payments.at(2), QDateTime(QDate(2027, 1, 2), QTime(8, 0)))->number,
+             QString("2027-000001"));
+    fixture.insert(schema::Receipts, {{"收据编号", "2026-999999"}, {"交费编号", 9001}, {"打印时间", "2026-12-14T08:00:00"},
+                                      {"打印人", "张会计"}});
+    fixture.insert(schema::Receipts, {{"收据编号", "2026-1000000"}, {"交费编号", 9002}, {"打印时间", "2026-12-14T08:00:00"},
+                                      {"打印人", "张会计"}});
+    QCOMPARE(receipts::forPayment(payments.at(3), later)->number, QString("2026-1000001"));
+    QCOMPARE(fixture.rows("SELECT 收据编号, 交费编号, 打印时间, 打印人 FROM 收据表 WHERE 交费编号 < 9000 ORDER BY id"),
+             (QList<QStringList>{{"2026-000001", QString::number(payments.at(0)), "2026-12-13T09:30:15", "张会计"},
+                                 {"2026-000002", QString::number(payments.at(1)), "2026-12-13T09:30:15", "张会计"},
+                                 {"2027-000001", QString::number(payments.at(2)), "2027-01-02T08:00:00", "李老师"},
+                                 {"2026-1000001", QString::number(payments.at(3)), "2026-12-14T10:00:00", "李老师"}}));
+
+    // A payment deleted from another PC has no receipt; nothing is recorded.
+    db::deleteRow(schema::Fees, payments.at(1));
+    QVERIFY(!receipts::forPayment(payments.at(1), later));
+    QCOMPARE(fixture.count(schema::Receipts), 6);
+    // Numbers are given once, and a payment has one receipt, whatever writes the table.
+    QVERIFY_THROWS_EXCEPTION(DbError, fixture.insert(schema::Receipts, {{"收据编号", "2026-000001"}, {"交费编号", 9003},
+                                                                      {"打印时间", "x"}, {"打印人", "x"}}));
+    QVERIFY_THROWS_EXCEPTION(DbError, fixture.insert(schema::Receipts, {{"收据编号", "2026-000777"},
+                                                                      {"交费编号", payments.at(2)},
+                                                                      {"打印时间", "x"}, {"打印人", "x"}}));
+    login::setCurrent(nullptr);
+}
+
+void TestDatabase::backupAndRestoreCarrySettingsAndReceipts()
+{
+    TestDb fixture;
+    fixture.addAccount("admin", "secret", "管理员");
+    const qint64 payment = fixture.insertRow(schema::Fees, {"2004", "001", "王一"});
+    const qint64 second = fixture.insertRow(schema::Fees, {"2004", "002", "王二"});
+    settings::setValue(settings::SchoolName, "第一中学");
+    const QDateTime now(QDate(2026, 12, 13), QTime(9, 0));
+    receipts::forPayment(payment, now);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("备份.db");
+    backup::writeCopy(copy);
+    QCOMPARE(backup::restoreProblem(copy), QString());
+
+    settings::setValue(settings::SchoolName, "第二中学");
+    receipts::forPayment(second, now);
+    backup::restore(copy);
+    QCOMPARE(settings::value(settings::SchoolName), QString("第一中学"));
+    QCOMPARE(fixture.rows("SELECT 收据编号, 交费编号 FROM 收据表"),
+             (QList<QStringList>{{"2026-000001", QString::number(payment)}}));
+    // The numbers go on after the restored ones; a restored receipt is reprinted as it was.
+    QCOMPARE(receipts::forPayment(second, now)->number, QString("2026-000002"));
+    QVERIFY(receipts::forPayment(payment, now)->reprint);
+}
+
+void TestDatabase::olderFileRestoresWithoutSettingsOrReceipts()
+{
+    TestDb fixture;
+    settings::setValue(settings::SchoolName, "第一中学");
+    receipts::forPayment(fixture.insertRow(schema::Fees, {"2004", "001", "王一"}), QDateTime::currentDateTime());
+    // A file of the version before settings and receipts.
+    QTemporaryDir dir;
+    const QString older = dir.filePath("旧.db");
+    {
+        db::OtherFile file(older);
+        schema::migrate(file.database());
+        for (const QString &sql : {"DROP TABLE 设置表", "DROP TABLE 收据表", "PRAGMA user_version = 2"})
+            db::execute(Statement(sql), file.database());
+        db::insertRow(schema::Users, {{"用户名", "admin"}, {"密码", password::hash("pw")}, {"身份", "管理员"}},
+                      file.database());
+        db::insertRow(schema::Classes, {{"年级", "2009"}, {"专业", "英语"}}, file.database());
+    }
+    QCOMPARE(backup::restoreProblem(older), QString());
+    backup::restore(older);
+    QCOMPARE(fixture.rows("SELECT 年级, 专业 FROM 班级表"), (QList<QStringList>{{"2009", "英语"}}));
+    QCOMPARE(settings::value(settings::SchoolName), QString());
+    QCOMPARE(fixture.count(schema::Receipts), 0);
+    QCOMPARE(db::schemaVersion(), schema::latestVersion());
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

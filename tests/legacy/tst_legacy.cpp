@@ -385,6 +385,13 @@ void TestLegacy::restoreTakesOnlyExactlyOurFiles_data()
         << different + "多余的视图 名单；多余的表 其他；多余的索引 成绩表_姓名（表 成绩表）。";
     QTest::newRow("an index missing") << QStringList{"DROP INDEX 班级表_年级"}
                                       << different + "缺少索引 班级表_年级（表 班级表）。";
+    QTest::newRow("the receipts missing")
+        << QStringList{"DROP TABLE 收据表"}
+        << different + "缺少表 收据表；缺少索引 收据表_收据编号（表 收据表）；缺少索引 收据表_交费编号（表 收据表）。";
+    // Numbers given twice would make two receipts one.
+    QTest::newRow("receipt numbers not unique")
+        << QStringList{"DROP INDEX 收据表_收据编号", "CREATE INDEX 收据表_收据编号 ON 收据表 (收据编号)"}
+        << different + "索引 收据表_收据编号（表 收据表） 的定义与本程序的不同。";
     QTest::newRow("an empty password")
         << QStringList{"INSERT INTO 用户资料 (用户名, 密码, 身份) VALUES ('guest', '', '用户')"}
         << "中有密码不是由本程序加密保存的，恢复后可能被他人冒用：帐户“guest”的密码为空。";

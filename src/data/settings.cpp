@@ -1,0 +1,25 @@
+#include "data/settings.h"
+
+#include "data/schema.h"
+#include "data/sql.h"
+
+namespace settings {
+
+QString value(const QString &item)
+{
+    QSqlQuery query = db::run(Statement(QStringLiteral("SELECT 内容 FROM %1 WHERE 项目 = ?").arg(schema::Settings), {item}));
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+void setValue(const QString &item, const QString &value)
+{
+    db::refuseNul({value});
+    db::Transaction transaction;
+    db::execute(Statement(QStringLiteral("INSERT INTO %1 (项目, 内容) VALUES (?, ?) "
+                                         "ON CONFLICT (项目) DO UPDATE SET 内容 = excluded.内容")
+                              .arg(schema::Settings),
+                          {item, value}));
+    transaction.commit();
+}
+
+} // namespace settings
