@@ -4,6 +4,7 @@
 #include "app/frm_about.h"
 #include "app/frm_dbsettings.h"
 #include "app/frm_shuoming.h"
+#include "app/frm_xuexiaomc.h"
 #include "archive/archivetable.h"
 #include "archive/frm_adddanga.h"
 #include "archive/frm_finddanga.h"
@@ -95,6 +96,7 @@ CommandAction commandAction(const QString &command)
         {"Mun_BackUp", runs(&backUpDatabase)},
         {"Mun_ImportOld", runs(&legacy::importOldFile)},
         {"Mun_DbSettings", opens<Frm_DbSettings>()},
+        {"Mun_XueXiaoMC", opens<Frm_XueXiaoMC>()},
     };
     return actions.value(command);
 }

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "data/accounts.h"
 #include "data/password.h"
+#include "data/settings.h"
 #include "support/fakeprompter.h"
 #include "support/login.h"
 #include "support/screendriver.h"
@@ -91,6 +92,8 @@ private slots:
     void firstAdministratorByKeys();
     void firstAdministratorLeaving_data();
     void firstAdministratorLeaving();
+    void schoolName_data();
+    void schoolName();
 };
 
 void TestShell::mainWindowMenusInOrder()
@@ -104,7 +107,7 @@ void TestShell::mainWindowMenusInOrder()
                                "打印统计(&X)", "帮助(&H)"}));
     QCOMPARE(captions(main.menuBar()->actions()),
              (QStringList{"系统设置(&Y)", "用户管理(&U)", "增加用户(&A)", "修改密码(&P)", "删除用户(&D)", "浏览用户(&L)",
-                          "-", "数据备份(&B)…", "数据恢复(&R)…", "导入旧数据(&I)…", "数据库设置(&J)…", "-",
+                          "-", "数据备份(&B)…", "数据恢复(&R)…", "导入旧数据(&I)…", "数据库设置(&J)…", "学校名称(&N)…", "-",
                           "重新登录(&L)", "-", "退出系统(&X)", "班级管理(&P)", "增加班级(&W)", "班级查询(&Y)", "档案管理(&Q)",
                           "档案增加(&W)", "档案查询(&Z)", "从表格导入档案(&I)…", "课程管理(&S)", "课程设置(&W)",
                           "课程查询(&X)", "成绩管理(&T)", "成绩增加(&W)", "成绩查询(&Y)", "学生考试违规管理(&Z)",
@@ -394,6 +397,37 @@ void TestShell::firstAdministratorLeaving()
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     else
         QCOMPARE(textOf(&dialog, "Text1"), QString("校长"));
+}
+
+void TestShell::schoolName_data()
+{
+    QTest::addColumn<QString>("entered"); // pasted
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("a name, blanks around") << "  第一中学 " << "第一中学" << "学校名称已保存。";
+    QTest::newRow("cleared") << "" << "" << "已清除学校名称，收据将不印学校名称。";
+    QTest::newRow("too long for the receipt") << QString(60, u'校') << QString(40, u'校') << "学校名称已保存。";
+    QTest::newRow("a line break") << "第一\n中学" << "旧名" << "学校名称中不能有控制字符，请重新输入！";
+    QTest::newRow("a control character") << "第一\u0007中学" << "旧名" << "学校名称中不能有控制字符，请重新输入！";
+}
+
+void TestShell::schoolName()
+{
+    QFETCH(QString, entered);
+    QFETCH(QString, stored);
+    QFETCH(QString, told);
+    TestDb fixture;
+    FakePrompter prompter;
+    settings::setValue(settings::SchoolName, "旧名");
+    const QStringList opened = runCommand("Mun_XueXiaoMC", [&](QWidget *screen) {
+        QCOMPARE(textOf(screen, "Text1"), QString("旧名")); // what every PC prints now
+        paste(control<QLineEdit>(screen, "Text1"), entered);
+        press(screen, "Command1");
+    });
+    QCOMPARE(opened, (QStringList{"Frm_XueXiaoMC", "学校名称"}));
+    QCOMPARE(prompter.texts(), QStringList{told});
+    QCOMPARE(settings::value(settings::SchoolName), stored);
 }
 
 QTEST_MAIN(TestShell)
