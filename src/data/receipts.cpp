@@ -28,16 +28,23 @@ QString number(int year, int sequence)
     return QStringLiteral("%1-%2").arg(year, 4, 10, QLatin1Char('0')).arg(sequence, 6, 10, QLatin1Char('0'));
 }
 
-std::optional<Receipt> forPayment(qint64 paymentId, const QDateTime &now)
+std::optional<Receipt> forPayment(qint64 paymentId, const QDateTime &now,
+                                  const std::function<bool(const QSqlRecord &)> &printable)
 {
     Receipt receipt;
+    bool refused = false;
     const bool found = entry::serializable([&] {
         receipt = Receipt();
+        refused = false;
         const QList<QSqlRecord> payment =
             db::records(Statement(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(schema::Fees), {paymentId}));
         if (payment.isEmpty())
             return false;
         receipt.payment = payment.first();
+        if (printable && !printable(receipt.payment)) {
+            refused = true;
+            return false;
+        }
         const QList<QSqlRecord> printed = db::records(
             Statement(QStringLiteral("SELECT 收据编号, 打印时间, 打印人 FROM %1 WHERE 交费编号 = ?").arg(schema::Receipts),
                       {paymentId}));
@@ -58,7 +65,7 @@ std::optional<Receipt> forPayment(qint64 paymentId, const QDateTime &now)
                                          {QStringLiteral("打印人"), receipt.printedBy}});
         return true;
     });
-    return found ? std::optional<Receipt>(receipt) : std::nullopt;
+    return found || refused ? std::optional<Receipt>(receipt) : std::nullopt;
 }
 
 } // namespace receipts

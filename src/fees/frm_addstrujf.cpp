@@ -4,6 +4,7 @@
 #include "data/entry.h"
 #include "data/schema.h"
 #include "fees/feetable.h"
+#include "fees/receiptprint.h"
 #include "ui/rowactions.h"
 
 using namespace fees;
@@ -20,6 +21,7 @@ Frm_AddStruJF::Frm_AddStruJF(QWidget *parent) : ui::Screen(parent), m_ui(std::ma
     connect(m_ui->Command1, &QPushButton::clicked, this, &Frm_AddStruJF::addPayment);
     connect(m_ui->Command2, &QPushButton::clicked, this, &Frm_AddStruJF::deletePayment);
     connect(m_ui->Command3, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_ui->cmdShouJu, &QPushButton::clicked, this, [this] { printReceipt(*m_ui->DataGrid1, this); });
     finishSetup(10260, 6600);
     m_ui->DataGrid1->showRows(allPaymentsByGrade());
 }
@@ -36,6 +38,7 @@ void Frm_AddStruJF::copyClickedRow()
 {
     m_boxes.fill(m_ui->DataGrid1->currentRecord());
     m_ui->Command2->setEnabled(true);
+    m_ui->cmdShouJu->setEnabled(true);
 }
 
 void Frm_AddStruJF::addPayment()
@@ -68,4 +71,6 @@ void Frm_AddStruJF::showAllPayments()
 {
     m_ui->DataGrid1->showRows(allPaymentsByGrade());
     m_boxes.clear();
+    // The click is gone with the rows it was on.
+    m_ui->cmdShouJu->setEnabled(false);
 }

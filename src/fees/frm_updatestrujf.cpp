@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "fees/feetable.h"
 #include "fees/frm_findstrujf.h"
+#include "fees/receiptprint.h"
 #include "ui/rowactions.h"
 
 using namespace fees;
@@ -19,8 +20,11 @@ Frm_UpdateStruJF::Frm_UpdateStruJF(const Statement &QuerySql, qint16 AdminFlag, 
     m_boxes.add(Semester, m_ui->DTPicker1);
     m_boxes.add(Date, m_ui->DTPicker2);
     m_ui->DataGrid1->setColumnWidthsTwips(columnWidthsTwips());
-    connect(m_ui->DataGrid1, &RecordGrid::rowClicked, this,
-            [this] { m_boxes.fill(m_ui->DataGrid1->currentRecord()); });
+    connect(m_ui->DataGrid1, &RecordGrid::rowClicked, this, [this] {
+        m_boxes.fill(m_ui->DataGrid1->currentRecord());
+        m_ui->cmdShouJu->setEnabled(true);
+    });
+    connect(m_ui->cmdShouJu, &QPushButton::clicked, this, [this] { printReceipt(*m_ui->DataGrid1, this); });
     connect(m_ui->Command1, &QPushButton::clicked, this, &Frm_UpdateStruJF::modifyPayment);
     connect(m_ui->Command3, &QPushButton::clicked, this, &Frm_UpdateStruJF::back);
     connect(m_ui->Command2, &QPushButton::clicked, this, &QDialog::close);
@@ -45,6 +49,8 @@ void Frm_UpdateStruJF::modifyPayment()
         return;
     m_ui->DataGrid1->showRows(allPayments());
     m_boxes.clear();
+    // The click is gone with the rows it was on.
+    m_ui->cmdShouJu->setEnabled(false);
 }
 
 // Every field but the grade, texts as typed; of the clicked payment only those changed.

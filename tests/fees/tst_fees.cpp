@@ -1,8 +1,12 @@
+#include "data/login.h"
 #include "data/schema.h"
+#include "data/settings.h"
 #include "fees/frm_addstrujf.h"
 #include "fees/frm_findstrujf.h"
 #include "fees/frm_updatestrujf.h"
 #include "reports/frm_countjiaof.h"
+#include "reports/receipt.h"
+#include "reports/reportpainter.h"
 #include "support/entrycases.h"
 #include "support/fakeprompter.h"
 #include "support/fakeviewer.h"
@@ -18,7 +22,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using ui::Answer;
@@ -126,6 +132,13 @@ private slots:
 
     // fee statistics and report
     void statisticsReportShowsEnteredPayments();
+
+    // Receipts
+    void receiptOfTheClickedPaymentAndItsReprint_data();
+    void receiptOfTheClickedPaymentAndItsReprint();
+    void receiptRefusedUnlessTheAmountsAreSums_data();
+    void receiptRefusedUnlessTheAmountsAreSums();
+    void receiptPdfIsSearchable();
 };
 
 // --- layout ---------------------------------------------------------------------------------
@@ -143,11 +156,12 @@ void TestFees::screensAsLaidOut_data()
     const QStringList boxes{"Text1", "Text2", "Text3", "Text4", "DTPicker1", "DTPicker2", "Text7", "Text8", "Text9",
                             "DataGrid1"};
     QTest::newRow("entry") << "Frm_AddStruJF" << "学生交费增加"
-                           << inputs + QStringList{"Command1=增加", "Command2=删除", "Command3=退出"}
-                           << boxes + QStringList{"Command1", "Command2", "Command3"};
+                           << inputs + QStringList{"Command1=增加", "Command2=删除", "Command3=退出", "cmdShouJu=打印收据"}
+                           << boxes + QStringList{"cmdShouJu", "Command1", "Command2", "Command3"};
     QTest::newRow("modification") << "Frm_UpdateStruJF" << "学生交费修改"
-                                  << inputs + QStringList{"Command1=修改", "Command2=退出", "Command3=返回"}
-                                  << boxes + QStringList{"Command1", "Command3", "Command2"};
+                                  << inputs + QStringList{"Command1=修改", "Command2=退出", "Command3=返回",
+                                                          "cmdShouJu=打印收据"}
+                                  << boxes + QStringList{"cmdShouJu", "Command1", "Command3", "Command2"};
     QTest::newRow("query") << "Frm_FindStruJF" << "学生交费查询"
                            << QStringList{"Frame2=按查询类别", "Label1=查询类别1：", "Label4=运算符：", "Label5=条件1：",
                                           "Label6=查询类别2：", "Label7=运算符：", "Label8=条件2：", "Option5=AND",
@@ -775,6 +789,139 @@ void TestFees::statisticsReportShowsEnteredPayments()
     press(&statistics, "Command1");
     QCOMPARE(viewer.last().rows.size(), 2);
     QCOMPARE(prompter.texts().size(), 2);
+}
+
+namespace {
+
+// The values of `fields` in a row of a receipt's rows.
+QStringList receiptValues(const reports::RowSet &rows, int row, const QStringList &fields)
+{
+    QStringList values;
+    for (const QString &field : fields)
+        values << rows.value(row, field).toString();
+    return values;
+}
+
+} // namespace
+
+void TestFees::receiptOfTheClickedPaymentAndItsReprint_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("entry") << "Frm_AddStruJF";
+    QTest::newRow("modification") << "Frm_UpdateStruJF";
+}
+
+void TestFees::receiptOfTheClickedPaymentAndItsReprint()
+{
+    QFETCH(QString, screen);
+    TestDb db;
+    FakePrompter prompter;
+    FakeViewer viewer;
+    const Login clerk{"张会计", "管理员"};
+    login::setCurrent(&clerk);
+    settings::setValue(settings::SchoolName, "第一中学");
+    db.insertRow(Fees, payment("2004", "2004001", "张三", {"1500", "1,250.50", "249.5"}));
+    db.insertRow(Fees, payment("2004", "2004002", "李四", {"1500", "1500", "0"}));
+    const std::unique_ptr<ui::Screen> form = makeScreen(screen, Statement(Head + "年级 = ?", {"2004"}));
+    showActive(*form);
+    auto *button = control<QPushButton>(*form, "cmdShouJu");
+    QVERIFY(!button->isEnabled());
+
+    // The second row clicked, then the first: the receipt is the first's.
+    clickRow(gridOf(form.get()), 1);
+    QVERIFY(button->isEnabled());
+    clickRow(gridOf(form.get()), 0);
+    press(form.get(), "cmdShouJu");
+    QCOMPARE(prompter.texts(), QStringList());
+    QCOMPARE(viewer.shown().size(), 1);
+    const FakeViewer::Shown shown = viewer.last();
+    QCOMPARE(shown.report, QString("Dat_ShouJu"));
+    QCOMPARE(reports::Dat_ShouJu().windowCaption, QString("收据"));
+    const QString number = QString("%1-000001").arg(QDate::currentDate().year());
+    const QStringList fields{"联次", "学校", "补打", "收据编号", "日期", "年级", "学号", "姓名", "专业", "学期",
+                             "实际交费", "大写", "本学期应交费用", "本次欠费", "收款人"};
+    const QStringList common{"第一中学", "", number, QDate::currentDate().toString(Qt::ISODate), "2004", "2004001",
+                             "张三", "计算机", "2004-09-01", "¥1250.50", "壹仟贰佰伍拾元伍角整", "1500.00", "249.50",
+                             "张会计"};
+    QCOMPARE(shown.rows.size(), 2);
+    QCOMPARE(receiptValues(shown.rows, 0, fields), QStringList{"第一联  存根"} + common);
+    QCOMPARE(receiptValues(shown.rows, 1, fields), QStringList{"第二联  收据"} + common);
+    QCOMPARE(shown.layout.pageCount(), 1); // both copies on one A4 page
+    QCOMPARE(db.rows("SELECT 收据编号, 打印人 FROM 收据表"), (QList<QStringList>{{number, "张会计"}}));
+
+    // Printed again: the same number, marked as a reprint; nothing new recorded.
+    press(form.get(), "cmdShouJu");
+    QCOMPARE(viewer.shown().size(), 2);
+    QCOMPARE(receiptValues(viewer.last().rows, 1, {"收据编号", "补打"}), (QStringList{number, reports::ReprintMark}));
+    QCOMPARE(db.count(schema::Receipts), 1);
+    login::setCurrent(nullptr);
+}
+
+void TestFees::receiptRefusedUnlessTheAmountsAreSums_data()
+{
+    QTest::addColumn<QStringList>("amounts"); // due, paid, owed as stored
+    QTest::addColumn<QString>("told");        // "" when a receipt is shown
+    QTest::addColumn<QString>("capitals");
+
+    const QString refused = "这条交费记录的金额无法识别，不能打印收据。\n";
+    QTest::newRow("whole") << QStringList{"1500", "1500", "0"} << "" << "壹仟伍佰元整";
+    QTest::newRow("typed with blanks and full-width digits") << QStringList{" 1500 ", "１２００", "300"} << ""
+                                                             << "壹仟贰佰元整";
+    QTest::newRow("nothing paid") << QStringList{"1500", "0", "1500"} << "" << "零元整";
+    QTest::newRow("paid in words") << QStringList{"1500", "一千", "500"} << refused + "实际交费：“一千”不是有效的金额"
+                                   << "";
+    QTest::newRow("paid below zero") << QStringList{"1500", "-5", "1505"}
+                                     << refused + "实际交费：收据上的交费金额不能为负数" << "";
+    QTest::newRow("three decimals due") << QStringList{"1500.125", "1500", "0.125"}
+                                        << refused + "本学期应交费用：“1500.125”的小数超过两位" << "";
+    QTest::newRow("owed left blank") << QStringList{"1500", "1500", ""} << refused + "本次欠费：金额为空" << "";
+}
+
+void TestFees::receiptRefusedUnlessTheAmountsAreSums()
+{
+    QFETCH(QStringList, amounts);
+    QFETCH(QString, told);
+    QFETCH(QString, capitals);
+    TestDb db;
+    FakePrompter prompter;
+    FakeViewer viewer;
+    db.insertRow(Fees, payment("2004", "2004001", "张三", amounts));
+    Frm_AddStruJF entry;
+    showActive(entry);
+    clickRow(gridOf(&entry), 0);
+    press(&entry, "cmdShouJu");
+    if (told.isEmpty()) {
+        QCOMPARE(prompter.texts(), QStringList());
+        QCOMPARE(viewer.last().rows.value(0, "大写").toString(), capitals);
+        QCOMPARE(db.count(schema::Receipts), 1);
+    } else {
+        QCOMPARE(prompter.texts(), QStringList{told});
+        QCOMPARE(viewer.shown().size(), 0);
+        QCOMPARE(db.count(schema::Receipts), 0); // no number given
+    }
+    // The stored amounts stay as typed.
+    QCOMPARE(db.rows("SELECT 本学期应交费用, 实际交费, 本次欠费 FROM 交费表"), QList<QStringList>{amounts});
+}
+
+void TestFees::receiptPdfIsSearchable()
+{
+    reports::ReceiptContent content{.school = "第一中学", .number = "2026-000123", .date = "2026-12-13", .reprint = true,
+                                    .grade = "2004", .studentNumber = "2004001", .name = "张三", .major = "计算机",
+                                    .semester = "2004-09-01", .paidFen = 125050, .dueFen = 150000, .owedFen = 24950,
+                                    .clerk = "张会计"};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("收据.pdf");
+    const reports::LaidOutReport layout(reports::Dat_ShouJu(), reports::receiptRows(content), reports::a4Paper());
+    QCOMPARE(layout.pageCount(), 1);
+    QVERIFY(bool(reports::writePdf(layout, path)));
+    QProcess process;
+    process.start("pdftotext", {"-layout", path, "-"});
+    QVERIFY(process.waitForFinished(30000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    for (const QString &expected : {"第一中学", "2026-000123", "补打", "壹仟贰佰伍拾元伍角整", "¥1250.50", "249.50",
+                                    "存根", "第二联", "张会计", "交款人签字", "沿此线撕开"})
+        QVERIFY2(text.count(expected) >= 1, qPrintable(expected + " not in:\n" + text));
+    QCOMPARE(text.count("2026-000123"), 2);
 }
 
 QTEST_MAIN(TestFees)
