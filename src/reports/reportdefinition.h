@@ -44,7 +44,16 @@ struct Band
     QList<Box> boxes;
 };
 
-enum class BandKind { ReportHeader, PageHeader, Detail, PageFooter, ReportFooter, NoRows };
+enum class BandKind { ReportHeader, PageHeader, Detail, GroupFooter, PageFooter, ReportFooter, NoRows };
+
+// Rows in the order of `field` form groups of equal values; after a group's last row its
+// footer follows, the innermost group's first. A footer's bound boxes show the fields of
+// the group's last row (the row source puts a group's totals there).
+struct Group
+{
+    QString field;
+    Band footer;
+};
 
 struct ReportDefinition
 {
@@ -61,7 +70,9 @@ struct ReportDefinition
     Band pageHeader;
     Band detail;
     Band pageFooter;
+    // Its bound boxes show the fields of the last row.
     Band reportFooter;
+    QList<Group> groups; // outermost first
 };
 
 // The line shown under the captions when a selection has no rows.

@@ -48,6 +48,15 @@ LaidOutReport::LaidOutReport(ReportDefinition definition, RowSet rows, QSize pap
     m_firstPageRows = rowsFrom(firstTop);
     m_pageRows = rowsFrom(laterTop);
 
+    if (!m_def.groups.isEmpty()) {
+        for (const Group &group : m_def.groups)
+            m_groupColumns << int(m_rows.fields.indexOf(group.field));
+        if (!m_rows.isEmpty()) {
+            paginateGroups(firstTop, laterTop);
+            return;
+        }
+    }
+
     const int total = m_rows.size();
     int rowPages = 1;
     if (total > m_firstPageRows)
@@ -58,6 +67,48 @@ LaidOutReport::LaidOutReport(ReportDefinition definition, RowSet rows, QSize pap
     const int bands = total == 0 ? 1 : rowsOn(rowPages - 1);
     const qint64 end = lastTop + qint64(bands) * qMax(detail, 0);
     m_pageCount = rowPages + (end + m_def.reportFooter.height <= pageFooterTop ? 0 : 1);
+}
+
+int LaidOutReport::footersAfter(int row) const
+{
+    const int levels = int(m_def.groups.size());
+    if (levels == 0)
+        return 0;
+    if (row >= m_rows.size() - 1)
+        return levels;
+    for (int level = 0; level < levels; ++level) {
+        const int column = m_groupColumns.at(level);
+        if (m_rows.text(row, column) != m_rows.text(row + 1, column))
+            return levels - level;
+    }
+    return 0;
+}
+
+const Band &LaidOutReport::bandOf(int part) const
+{
+    return part == 0 ? m_def.detail : m_def.groups.at(m_def.groups.size() - part).footer;
+}
+
+// With groups the bands that show rows differ in height, so the pages are found by placing
+// every band once; a page then remembers where it starts.
+void LaidOutReport::paginateGroups(int firstTop, int laterTop)
+{
+    m_starts = {Start{}};
+    int y = firstTop;
+    bool pageHoldsBands = false;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        const int footers = footersAfter(row);
+        for (int part = 0; part <= footers; ++part) {
+            const int height = qMax(bandOf(part).height, 0);
+            if (pageHoldsBands && y + height > pageFooterTop) {
+                m_starts.append({row, part});
+                y = laterTop;
+            }
+            y += height;
+            pageHoldsBands = true;
+        }
+    }
+    m_pageCount = int(m_starts.size()) + (y + m_def.reportFooter.height <= pageFooterTop ? 0 : 1);
 }
 
 int LaidOutReport::firstRowOf(int page) const
@@ -95,8 +146,10 @@ void LaidOutReport::place(LaidOutPage &page, int &y, BandKind kind, const Band &
     for (int i = 0; i < band.boxes.size(); ++i) {
         const Box &box = band.boxes.at(i);
         QString text = box.caption;
-        if (box.isBound())
-            text = kind == BandKind::Detail ? m_rows.text(row, m_columns.value(i, -1)) : QString();
+        if (box.isBound() && kind == BandKind::Detail)
+            text = m_rows.text(row, m_columns.value(i, -1));
+        else if (box.isBound() && row >= 0)
+            text = m_rows.text(row, int(m_rows.fields.indexOf(box.field)));
         if (text.isEmpty())
             continue;
         const QRect rect(m_def.leftMargin + box.left, y + box.top, box.width, box.height);
@@ -121,12 +174,26 @@ LaidOutPage LaidOutReport::page(int index) const
         page.items.append({rect, NoRowsText, ReportFont, Qt::AlignLeft | Qt::AlignTop, BandKind::NoRows, -1, 0});
         y += height;
     }
-    const int first = firstRowOf(index);
-    const int count = rowsOn(index);
-    for (int row = first; row < first + count; ++row)
-        place(page, y, BandKind::Detail, m_def.detail, row);
+    if (!m_starts.isEmpty()) {
+        // The bands from this page's start to the next page's.
+        const Start end = index + 1 < m_starts.size() ? m_starts.at(index + 1) : Start{m_rows.size(), 0};
+        if (index < m_starts.size()) {
+            for (Start at = m_starts.at(index); at.row < end.row || (at.row == end.row && at.part < end.part);) {
+                place(page, y, at.part == 0 ? BandKind::Detail : BandKind::GroupFooter, bandOf(at.part), at.row);
+                if (at.part < footersAfter(at.row))
+                    ++at.part;
+                else
+                    at = {at.row + 1, 0};
+            }
+        }
+    } else {
+        const int first = firstRowOf(index);
+        const int count = rowsOn(index);
+        for (int row = first; row < first + count; ++row)
+            place(page, y, BandKind::Detail, m_def.detail, row);
+    }
     if (index == m_pageCount - 1)
-        place(page, y, BandKind::ReportFooter, m_def.reportFooter);
+        place(page, y, BandKind::ReportFooter, m_def.reportFooter, m_rows.size() - 1);
     int footerTop = pageFooterTop;
     place(page, footerTop, BandKind::PageFooter, m_def.pageFooter);
     return page;

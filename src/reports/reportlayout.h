@@ -59,8 +59,20 @@ public:
     const RowSet &rows() const { return m_rows; }
 
 private:
+    // Where a page starts among the bands that show rows: a row's detail band (part 0) or
+    // the part-th group footer after it.
+    struct Start
+    {
+        int row = 0;
+        int part = 0;
+    };
+
     int firstRowOf(int page) const;
     int rowsOn(int page) const;
+    // The group footers that follow `row`: every group whose value changes after it.
+    int footersAfter(int row) const;
+    const Band &bandOf(int part) const;
+    void paginateGroups(int firstTop, int laterTop);
     int fitWidth(const Band &band, const Box &box) const;
     void place(LaidOutPage &page, int &y, BandKind kind, const Band &band, int row = -1) const;
 
@@ -70,6 +82,8 @@ private:
     int m_firstPageRows = 0; // rows that fit below the report and page headers of page one
     int m_pageRows = 0; // rows on every later page
     int m_pageCount = 1;
+    QList<int> m_groupColumns; // the row column of each group's field
+    QList<Start> m_starts; // with groups: where each page of rows starts
 };
 
 // Paper sizes in twips.
@@ -79,7 +93,8 @@ QSize a4Paper();
 // above the page footer, and the page footer; after the last row the report footer. A
 // band that does not fit starts a new page; a page that holds only its headers takes any
 // band, so paging ends. With no rows, a line saying so stands where the first detail band
-// would.
+// would. Group footers are bands like the others: each follows its group's last row, and
+// one that does not fit starts a new page.
 LaidOutReport layoutReport(const ReportDefinition &definition, const RowSet &rows, QSize paper);
 
 // A field value as a report prints it: dates yyyy-MM-dd, an empty field as nothing.

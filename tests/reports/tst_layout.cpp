@@ -415,3 +415,115 @@ void TestReports::bandTallerThanThePageStillEnds()
         printed << textsOf(layout.page(p), BandKind::Detail);
     QCOMPARE(printed, QStringList({"学号0", "姓名0", "学号1", "姓名1", "学号2", "姓名2"}));
 }
+
+namespace {
+
+// The round report grouped by grade, then major: each footer shows its group's total, which
+// the rows carry.
+ReportDefinition groupedDefinition()
+{
+    ReportDefinition d = roundDefinition();
+    d.groups = {Group{QStringLiteral("年级"), Band{QStringLiteral("GroupFooter1"), 500,
+                                                   {Box{QStringLiteral("txt年级小计"), 0, 0, 4000, 240, {}, QStringLiteral("年级小计")}}}},
+                Group{QStringLiteral("专业"), Band{QStringLiteral("GroupFooter2"), 700,
+                                                   {Box{QStringLiteral("txt专业小计"), 0, 0, 4000, 240, {}, QStringLiteral("专业小计")}}}}};
+    d.reportFooter.boxes = {Box{QStringLiteral("txt总计"), 0, 0, 4000, 240, {}, QStringLiteral("总计")}};
+    return d;
+}
+
+// Rows of groups "grade/major/rows", in order, with the totals of their groups.
+RowSet groupedRows(const QStringList &groups)
+{
+    RowSet rows;
+    rows.fields = {"学号", "姓名", "年级", "专业", "专业小计", "年级小计", "总计"};
+    int total = 0;
+    for (const QString &group : groups)
+        total += group.section('/', 2).toInt();
+    int number = 0;
+    for (int g = 0; g < groups.size(); ++g) {
+        const QString grade = groups.at(g).section('/', 0, 0);
+        int gradeRows = 0;
+        for (const QString &other : groups) {
+            if (other.section('/', 0, 0) == grade)
+                gradeRows += other.section('/', 2).toInt();
+        }
+        const int count = groups.at(g).section('/', 2).toInt();
+        for (int r = 0; r < count; ++r) {
+            rows.append({QString::number(++number), "姓名", grade, groups.at(g).section('/', 1, 1),
+                         "专业小计 " + groups.at(g).section('/', 0, 1) + " " + QString::number(count),
+                         "年级小计 " + grade + " " + QString::number(gradeRows), "总计 " + QString::number(total)});
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+void TestReports::groupFootersFollowTheirGroups_data()
+{
+    QTest::addColumn<QStringList>("groups"); // grade/major/rows
+    QTest::addColumn<int>("pages");
+
+    QTest::newRow("one group") << QStringList{"2004/计算机/3"} << 1;
+    QTest::newRow("two grades, majors within") << QStringList{"2004/计算机/2", "2004/英语/1", "2005/计算机/4"} << 1;
+    // A major of one row under another grade's equal major is a group of its own.
+    QTest::newRow("same major, next grade") << QStringList{"2004/数学/1", "2005/数学/1"} << 1;
+    QTest::newRow("groups across pages") << QStringList(40, "2004/计算机/3") << 6;
+    QTest::newRow("long groups across pages") << QStringList{"2004/计算机/100", "2005/英语/90"} << 5;
+}
+
+void TestReports::groupFootersFollowTheirGroups()
+{
+    QFETCH(QStringList, groups);
+    QFETCH(int, pages);
+    // Distinct majors per position, so that each group of the data is one group of the rows.
+    for (int g = 0; g < groups.size(); ++g) {
+        if (groups.count(groups.at(g)) > 1)
+            groups[g] = groups.at(g).section('/', 0, 0) + "/专业" + QString::number(g) + "/" + groups.at(g).section('/', 2);
+    }
+    const ReportDefinition definition = groupedDefinition();
+    const RowSet rows = groupedRows(groups);
+    const LaidOutReport report = layoutReport(definition, rows, RoundPaper);
+    checkInvariants(report, definition, rows);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(report.pageCount(), pages);
+
+    // What follows each row: the major's footer when the major or the grade changes after it,
+    // then the grade's when the grade does; both after the last row; then the report footer.
+    QStringList expected;
+    for (int r = 0; r < rows.size(); ++r) {
+        expected << "行" + rows.text(r, 0);
+        const bool last = r == rows.size() - 1;
+        const bool gradeEnds = last || rows.text(r, 2) != rows.text(r + 1, 2);
+        if (gradeEnds || rows.text(r, 3) != rows.text(r + 1, 3))
+            expected << rows.text(r, 4);
+        if (gradeEnds)
+            expected << rows.text(r, 5);
+    }
+    expected << rows.text(rows.size() - 1, 6);
+
+    QStringList printed;
+    for (int p = 0; p < report.pageCount(); ++p) {
+        const LaidOutPage page = report.page(p);
+        for (const TextItem &item : page.items) {
+            if (item.band == BandKind::Detail && item.rect.left() == definition.leftMargin)
+                printed << "行" + item.text;
+            else if (item.band == BandKind::GroupFooter || item.band == BandKind::ReportFooter)
+                printed << item.text;
+        }
+        // A page ends only when the next band would not fit above the page footer.
+        if (p + 1 < report.pageCount()) {
+            const PlacedBand &lastBand = page.bands.at(page.bands.size() - 2);
+            const LaidOutPage next = report.page(p + 1);
+            const auto firstOfNext = std::find_if(next.bands.begin(), next.bands.end(), [](const PlacedBand &band) {
+                return band.kind == BandKind::Detail || band.kind == BandKind::GroupFooter
+                       || band.kind == BandKind::ReportFooter;
+            });
+            QVERIFY(firstOfNext != next.bands.end());
+            QVERIFY2(lastBand.top + lastBand.height + firstOfNext->height > report.pageFooterTop,
+                     qPrintable(QString("page %1 ends early").arg(p + 1)));
+        }
+    }
+    QCOMPARE(printed, expected);
+}

@@ -22,6 +22,8 @@ private slots:
     void valuesPrintAsText();
     void fieldTextStopsAtTheNextColumn();
     void bandTallerThanThePageStillEnds();
+    void groupFootersFollowTheirGroups_data();
+    void groupFootersFollowTheirGroups();
 
     // painting, PDF and preview (tst_output.cpp)
     void pdfEmbedsItsFontAndHasEveryPage_data();
