@@ -25,6 +25,7 @@
 #include "reports/frm_countdanga.h"
 #include "reports/frm_countgrean.h"
 #include "reports/frm_countjiaof.h"
+#include "reports/frm_qianfeimd.h"
 #include "users/frm_adduser.h"
 #include "users/frm_deluser.h"
 #include "users/usersource.h"
@@ -89,6 +90,7 @@ CommandAction commandAction(const QString &command)
         {"Mun_GreanCount", opens<Frm_CountGrean>()},
         {"Mun_ChengJCount", opens<Frm_CountChengJ>()},
         {"Mun_JiaoFCount", opens<Frm_CountJiaoF>()},
+        {"Mun_QianFeiMD", opens<Frm_QianFeiMD>()},
         {"Mun_AddUser", opens<Frm_AddUser>()},
         {"Mun_Possword", &changePassword},
         {"Mun_DelUser", opens<Frm_DelUser>()},

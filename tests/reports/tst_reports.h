@@ -11,6 +11,12 @@ class TestReports : public QObject
 private slots:
     void initTestCase();
 
+    // the arrears list (tst_arrears.cpp)
+    void arrearsListedWithExactTotals();
+    void arrearsFilters_data();
+    void arrearsFilters();
+    void arrearsOfAHundredThousandRowsAddUpExactly();
+
     // layout (tst_layout.cpp)
     void pagingFollowsBandHeights_data();
     void pagingFollowsBandHeights();
