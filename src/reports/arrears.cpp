@@ -62,7 +62,9 @@ Statement selection(const ArrearsFilter &filter)
     QStringList fields;
     for (const Column &column : Columns)
         fields << QString::fromUtf8(column.field);
-    Statement statement(QStringLiteral("SELECT %1 FROM %2 WHERE 1=1").arg(fields.join(QStringLiteral(", ")), schema::Fees));
+    // A payment settled is most often typed "0": left out at once, the others are read.
+    Statement statement(QStringLiteral("SELECT %1 FROM %2 WHERE (本次欠费 IS NULL OR 本次欠费 <> '0')")
+                            .arg(fields.join(QStringLiteral(", ")), schema::Fees));
     if (!filter.grade.trimmed().isEmpty()) {
         statement.sql += QStringLiteral(" AND 年级 = ?");
         statement.values << filter.grade.trimmed();
