@@ -5,12 +5,15 @@
 #include "reports/arrears.h"
 #include "reports/frm_qianfeimd.h"
 #include "reports/reportexport.h"
+#include "reports/reportpainter.h"
 #include "support/fakeprompter.h"
 #include "support/fakeviewer.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 
 #include <QDateEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace reports;
@@ -99,6 +102,18 @@ void TestReports::arrearsListedWithExactTotals()
 
     // The rows go to a spreadsheet as printed.
     QCOMPARE(reportColumns(Dat_QianFeiMD()).size(), 8);
+
+    // The PDF's text says the same, totals included.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("欠费名单.pdf");
+    QVERIFY(bool(writePdf(viewer.last().layout, pdf)));
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString &expected : {"欠费名单", "250.50", "专业小计：2 笔，欠费 250.60 元", "年级小计：5 笔，欠费 7250.80 元",
+                                    "总计：5 笔，欠费 7250.80 元"})
+        QVERIFY2(printed.contains(expected), qPrintable(expected + " not in:\n" + printed));
 }
 
 void TestReports::arrearsFilters_data()
