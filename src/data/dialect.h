@@ -26,6 +26,12 @@ QString fromRow();
 // read as far as it is a number, is below `limit`". Text such as "优" never is.
 QString numberBelow(const QString &field, int limit);
 
+// The amount in `field` as a whole number of fen when it is plain decimal text (1 to 9
+// digits, then at most two decimals: "250.5", "7000.00"), else NULL: what money::read gives
+// for such a text, computed by the engine without floating point. Nine digits keep a sum of
+// such amounts within 64 bits up to 92 million rows.
+QString plainFen(const QString &field);
+
 // Column definitions of the schema: the hidden key, and a text field. Texts compare and
 // sort by their bytes on both engines, so the server gives the same order as a file.
 QString keyColumn(db::Engine engine);

@@ -142,12 +142,23 @@ QString capitals(qint64 fen)
 
 void Sum::add(qint64 fen)
 {
+    add(std::optional<qint64>(fen), 1);
+}
+
+void Sum::add(std::optional<qint64> fen, int count)
+{
     qint64 total = 0;
-    if (__builtin_add_overflow(m_fen, fen, &total))
+    if (!fen || __builtin_add_overflow(m_fen, *fen, &total))
         m_overflowed = true;
     else
         m_fen = total;
-    ++m_count;
+    m_count += count;
+}
+
+void Sum::add(const Sum &other)
+{
+    add(other.m_fen, other.m_count);
+    m_overflowed = m_overflowed || other.m_overflowed;
 }
 
 } // namespace money

@@ -37,6 +37,9 @@ class Sum
 {
 public:
     void add(qint64 fen);
+    // Adds `count` amounts summed elsewhere to `fen`; an empty `fen` is a total that did not fit.
+    void add(std::optional<qint64> fen, int count);
+    void add(const Sum &other);
     bool overflowed() const { return m_overflowed; }
     qint64 fen() const { return m_fen; }
     int count() const { return m_count; }

@@ -18,50 +18,33 @@ CommandRecordset::CommandRecordset(QString name, Statement commandText)
 {
 }
 
-namespace {
-
-// Reads the rows of a statement a block at a time, going on with one cursor while the
-// blocks are asked for in order (printing, exporting, scrolling on) and starting a new one at
-// an offset when they are not (jumping to a far page).
-class StatementReader
+StatementReader::StatementReader(Statement statement, db::RowCursor first)
+    : m_statement(std::move(statement)), m_cursor(std::move(first))
 {
-public:
-    StatementReader(Statement statement, db::RowCursor first)
-        : m_statement(std::move(statement)), m_cursor(std::move(first))
-    {
-    }
+}
 
-    QList<QVariantList> read(int first, int count)
-    {
-        QList<QVariantList> rows;
-        QString error;
-        try {
-            if (m_next != first || !m_cursor.isOpen()) {
-                Statement at = m_statement;
-                at.append(dialect::fromRow(), {first});
-                m_cursor = db::RowCursor(at);
-                m_next = first;
-            }
-            rows = m_cursor.read(count, &error);
-            m_next += int(rows.size());
-        } catch (const DbError &thrown) {
-            error = thrown.text();
+QList<QVariantList> StatementReader::read(int first, int count)
+{
+    QList<QVariantList> rows;
+    QString error;
+    try {
+        if (m_next != first || !m_cursor.isOpen()) {
+            Statement at = m_statement;
+            at.append(dialect::fromRow(), {first});
+            m_cursor = db::RowCursor(at);
+            m_next = first;
         }
-        // Rows are read while pages are painted; the user hears of it once, afterwards.
-        if (!error.isEmpty() && !std::exchange(m_failed, true)) {
-            QMetaObject::invokeMethod(qApp, [error] { ui::reportDbError(DbError(error)); }, Qt::QueuedConnection);
-        }
-        return rows;
+        rows = m_cursor.read(count, &error);
+        m_next += int(rows.size());
+    } catch (const DbError &thrown) {
+        error = thrown.text();
     }
-
-private:
-    Statement m_statement;
-    db::RowCursor m_cursor;
-    int m_next = 0;
-    bool m_failed = false;
-};
-
-} // namespace
+    // Rows are read while pages are painted; the user hears of it once, afterwards.
+    if (!error.isEmpty() && !std::exchange(m_failed, true)) {
+        QMetaObject::invokeMethod(qApp, [error] { ui::reportDbError(DbError(error)); }, Qt::QueuedConnection);
+    }
+    return rows;
+}
 
 void CommandRecordset::open(const Statement &statement)
 {

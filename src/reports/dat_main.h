@@ -1,11 +1,29 @@
 #pragma once
 
+#include "data/rowcursor.h"
 #include "data/statement.h"
 #include "reports/rowset.h"
 
 // The data environment through which the statistics screens hand rows to the reports.
 // It runs on the program's one connection, so reports read the same file as every screen.
 namespace reports {
+
+// Reads the rows of a statement a block at a time, going on with one cursor while the
+// blocks are asked for in order (printing, exporting, scrolling on) and starting a new one at
+// an offset when they are not (jumping to a far page). A failure is told to the user once;
+// the rows it lost print empty.
+class StatementReader
+{
+public:
+    StatementReader(Statement statement, db::RowCursor first);
+    QList<QVariantList> read(int first, int count);
+
+private:
+    Statement m_statement;
+    db::RowCursor m_cursor;
+    int m_next = 0;
+    bool m_failed = false;
+};
 
 // A command's recordset: the rows of the statement it was last opened with, as the reports
 // print them, read-only. Opening counts the rows and reads the first ones; the others are

@@ -76,6 +76,8 @@ int LaidOutReport::footersAfter(int row) const
         return 0;
     if (row >= m_rows.size() - 1)
         return levels;
+    if (!m_rows.groupEnds.isEmpty())
+        return qMin(levels, m_rows.groupEnds.value(row, 0));
     for (int level = 0; level < levels; ++level) {
         const int column = m_groupColumns.at(level);
         if (m_rows.text(row, column) != m_rows.text(row + 1, column))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -33,6 +34,10 @@ public:
     RowSet(QStringList fields, int rowCount, BlockReader reader);
 
     QStringList fields;
+    // Where groups end, when the source knows it before its rows are read: the rows after
+    // which group footers follow, with how many (innermost first); empty when not known. A
+    // report then pages without reading every row.
+    QMap<int, int> groupEnds;
 
     int size() const;
     bool isEmpty() const { return size() == 0; }

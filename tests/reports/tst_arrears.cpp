@@ -1,5 +1,7 @@
 #include "tst_reports.h"
 
+#include "data/dialect.h"
+#include "data/money.h"
 #include "data/schema.h"
 #include "data/sql.h"
 #include "reports/arrears.h"
@@ -179,4 +181,86 @@ void TestReports::arrearsOfAHundredThousandRowsAddUpExactly()
     QCOMPARE(rows.value(99999, "专业小计").toString(), QString("计算机 专业小计：50000 笔，欠费 5000.00 元"));
     QCOMPARE(rows.value(99999, "年级小计").toString(), QString("2004 年级小计：100000 笔，欠费 10000.00 元"));
     QCOMPARE(rows.value(99999, "总计").toString(), QString("总计：100000 笔，欠费 10000.00 元"));
+}
+
+void TestReports::arrearsPlainAmountsReadByTheEngine_data()
+{
+    QTest::addColumn<QString>("owed");
+    QTest::addColumn<bool>("plain");
+
+    for (const char *plain : {"0", "7", "250.5", "250.50", "0.10", "007.00", "999999999.99", "123456789"})
+        QTest::newRow(plain) << QString(plain) << true;
+    // Read here instead: sums typed otherwise, and what is not a sum.
+    for (const char *other : {"1234567890", "1,250.50", " 1", "1 ", "+1", "-1", "12.", ".5", "1.505", "1.500", "1..5",
+                              "1.2.3", "1e3", "１２３", "五百", "", "1\n"})
+        QTest::newRow(other) << QString(other).replace("\\n", "\n") << false;
+}
+
+// The engine's fen are money::read's for plain decimal text, and it reads nothing else.
+void TestReports::arrearsPlainAmountsReadByTheEngine()
+{
+    QFETCH(QString, owed);
+    QFETCH(bool, plain);
+    TestDb db;
+    addPayment(db, {"2004", "2004001", "张三", "计算机", "2026-09-01", "1500", "0", owed});
+    const QVariant fen =
+        db::records(Statement(QString("SELECT %1 FROM 交费表").arg(dialect::plainFen("本次欠费")))).value(0).value(0);
+    QCOMPARE(!fen.isNull(), plain);
+    if (plain)
+        QCOMPARE(fen.toLongLong(), *money::read(owed).fen);
+}
+
+// The list the engine counts and sums, read a page at a time, is the one read here whole: the
+// same rows, totals and pages.
+void TestReports::arrearsSummedByTheEngineAsHere()
+{
+    TestDb db;
+    // Two grades, three majors, several pages; settled payments and amounts that are not sums
+    // among them.
+    qint64 fen = 0;
+    int owing = 0;
+    for (int i = 0; i < 180; ++i) {
+        QString owed = QString("%1.%2").arg(i).arg(i % 10);
+        if (i % 7 == 0)
+            owed = "0";
+        else if (i % 11 == 0)
+            owed = "五百";
+        else if (i % 13 == 0)
+            owed = TestDb::Null;
+        else if (i == 100)
+            owed = "1000";
+        else {
+            fen += i * 100 + i % 10 * 10;
+            ++owing;
+        }
+        addPayment(db, {QString::number(2004 + i % 2), QString("2004%1").arg(i, 3, 10, QChar('0')), "学生",
+                        QStringList{"计算机", "英语", "数学"}.at(i / 2 % 3), "2026-09-01", "1500", "0", owed});
+    }
+    const auto pages = [](const RowSet &rows) {
+        const LaidOutReport report = layoutReport(Dat_QianFeiMD(), rows, a4Paper());
+        QList<QStringList> texts;
+        for (int p = 0; p < report.pageCount(); ++p) {
+            QStringList page;
+            for (const TextItem &item : report.page(p).items)
+                page << item.text;
+            texts << page;
+        }
+        return texts;
+    };
+    const RowSet byEngine = arrearsRows({});
+    QVERIFY(!byEngine.groupEnds.isEmpty());
+    const QString total = QString("总计：%1 笔，欠费 %2 元；另有 %3 笔金额无法识别，未计入")
+                              .arg(owing + 1)
+                              .arg(money::figures(fen + 100000))
+                              .arg(byEngine.size() - owing - 1);
+    QCOMPARE(byEngine.value(0, "总计").toString(), total);
+    const QList<QStringList> printed = pages(byEngine);
+    QVERIFY(printed.size() > 2);
+
+    // The same sum typed with a thousands separator: the list is read here.
+    db::execute(Statement("UPDATE 交费表 SET 本次欠费 = '1,000.00' WHERE 本次欠费 = '1000'"));
+    const RowSet here = arrearsRows({});
+    QVERIFY(here.groupEnds.isEmpty());
+    QCOMPARE(here, byEngine);
+    QCOMPARE(pages(here), printed);
 }

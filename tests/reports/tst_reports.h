@@ -16,6 +16,9 @@ private slots:
     void arrearsFilters_data();
     void arrearsFilters();
     void arrearsOfAHundredThousandRowsAddUpExactly();
+    void arrearsPlainAmountsReadByTheEngine_data();
+    void arrearsPlainAmountsReadByTheEngine();
+    void arrearsSummedByTheEngineAsHere();
 
     // layout (tst_layout.cpp)
     void pagingFollowsBandHeights_data();
