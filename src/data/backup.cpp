@@ -194,12 +194,12 @@ void copyPages(const QString &target)
         throw DbError(db::errorText(QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc)), db::Engine::File));
 }
 
-// A server's six tables as one snapshot sees them, written into the empty file `target`
-// as a database file of the program.
+// A server's six tables and trail as one snapshot sees them, written into the empty file
+// `target` as a database file of the program at the server's version.
 void copyFromServer(const QString &target)
 {
     OtherFile file(target);
-    schema::migrate(file.database());
+    schema::makeAtVersion(file.database(), db::schemaVersion());
     db::Transaction snapshot(db::Transaction::Snapshot);
     db::Transaction writing(db::Transaction::Ordinary, file.database());
     transfer::copyTables(db::connection(), file.database());
@@ -207,13 +207,14 @@ void copyFromServer(const QString &target)
     snapshot.commit();
 }
 
-// The data of before a restore, kept in the backup folder. Returns the file.
-QString copyOfBefore()
+// The data as it is now, kept in the backup folder under a name that says before what
+// ("恢复前"), which the daily copies' rotation never removes. Returns the file.
+QString copyOfBefore(const QString &what)
 {
     const QDir dir(folder());
     if (!files::makePrivateFolder(dir.path()))
         throw DbError(QStringLiteral("无法创建文件夹 %1").arg(shown(dir.path())));
-    const QString before = dir.filePath(QStringLiteral("%1-恢复前-%2.db").arg(baseName(), stamp(QDateTime::currentDateTime())));
+    const QString before = dir.filePath(QStringLiteral("%1-%2-%3.db").arg(baseName(), what, stamp(QDateTime::currentDateTime())));
     writeCopy(before);
     return before;
 }
@@ -221,10 +222,10 @@ QString copyOfBefore()
 // The server's data replaced by the checked file's, in one transaction.
 void restoreOnServer(const QString &source)
 {
-    copyOfBefore();
+    copyOfBefore(QStringLiteral("恢复前"));
     OtherFile file(source, OtherFile::ReadOnly);
     db::Transaction transaction;
-    const QList<schema::Table> &tables = schema::tables();
+    const QList<schema::Table> tables = schema::carriedTables();
     for (auto table = tables.crbegin(); table != tables.crend(); ++table)
         db::execute(Statement(QStringLiteral("DELETE FROM %1").arg(table->name)));
     transfer::copyTables(file.database(), db::connection());
@@ -250,11 +251,23 @@ void writeCopy(const QString &target)
     QString problem;
     {
         OtherFile file(copy->fileName());
+        // A file of the builds before files were marked is ours: its copy says so.
+        if (schema::readMark(file.database()).earlierBuild)
+            db::execute(Statement(QStringLiteral("PRAGMA application_id = %1").arg(schema::ApplicationId)), file.database());
         problem = problemOf(file, copy->fileName(), Needs::Nothing, Afterwards::MakeOneFile);
     }
     if (!problem.isEmpty())
         throw DbError(QStringLiteral("备份文件没有通过检查：") + problem);
     replace(*copy, target);
+}
+
+QString copyBeforeUpgrade()
+{
+    try {
+        return copyOfBefore(QStringLiteral("更新前"));
+    } catch (const DbError &error) {
+        throw DbError(QStringLiteral("更新数据库前无法备份，数据库没有改动：") + error.text());
+    }
 }
 
 QString restoreProblem(const QString &path)
@@ -330,7 +343,7 @@ void restore(const QString &source)
     if (!problem.isEmpty())
         throw DbError(problem);
 
-    const QString before = copyOfBefore();
+    const QString before = copyOfBefore(QStringLiteral("恢复前"));
 
     db::close();
     // Another program still holding the file keeps its log: replacing the file under it

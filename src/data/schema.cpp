@@ -30,6 +30,17 @@ const QList<Table> &tables()
     return all;
 }
 
+const Table &auditTable()
+{
+    static const Table trail{AuditLog, {"序号", "时间", "用户名", "身份", "电脑", "操作", "表名", "关键字", "修改前", "修改后", "校验值"}};
+    return trail;
+}
+
+QList<Table> carriedTables()
+{
+    return tables() + QList<Table>{auditTable()};
+}
+
 QStringList tableNames()
 {
     QStringList names;
@@ -45,6 +56,15 @@ QStringList fieldsOf(const QString &table)
             return t.fields;
     }
     return {};
+}
+
+bool hasTable(const QSqlDatabase &database, const QString &name)
+{
+    const QString sql = db::engineOf(database) == db::Engine::File
+                            ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?")
+                            : QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
+                                             "AND table_name = ?");
+    return db::exists(Statement(sql, {name}), database);
 }
 
 bool hasField(const QString &table, const QString &field)
@@ -102,11 +122,32 @@ QList<Statement> indexesEndInTheKey(Engine engine)
     return statements;
 }
 
+// Version 3: the trail of who changed what (data/audit). 序号 numbers the entries without a
+// gap, each entry's 校验值 chains it to the one before; the trail is read newest first and by
+// date.
+QList<Statement> auditTrail(Engine engine)
+{
+    QStringList columns{dialect::keyColumn(engine), QStringLiteral("序号 BIGINT NOT NULL UNIQUE")};
+    for (const QString &field : auditTable().fields.mid(1))
+        columns << dialect::textColumn(field, engine);
+    return {Statement(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(AuditLog, columns.join(QStringLiteral(", ")))),
+            Statement(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_时间 ON %1 (时间, 序号)").arg(AuditLog))};
+}
+
 // Numbered migrations: entry i brings version i to version i + 1.
 const QList<std::function<QList<Statement>(Engine)>> &migrations()
 {
-    static const QList<std::function<QList<Statement>(Engine)>> steps = {createTables, indexesEndInTheKey};
+    static const QList<std::function<QList<Statement>(Engine)>> steps = {createTables, indexesEndInTheKey, auditTrail};
     return steps;
+}
+
+// Runs the migrations that bring version `from` to version `to`.
+void runMigrations(const QSqlDatabase &database, Engine engine, int from, int to)
+{
+    for (int v = from; v < to && v < int(migrations().size()); ++v) {
+        for (const Statement &statement : migrations().at(v)(engine))
+            db::execute(statement, database);
+    }
 }
 
 int pragma(const QString &name, const QSqlDatabase &database)
@@ -268,10 +309,7 @@ QStringList differencesFromOurFile(const QSqlDatabase &file, int version)
 {
     // What the migrations make at that version, made again in memory.
     const db::OtherFile made(QStringLiteral(":memory:"));
-    for (int v = 0; v < version && v < latestVersion(); ++v) {
-        for (const Statement &statement : migrations().at(v)(Engine::File))
-            db::execute(statement, made.database());
-    }
+    runMigrations(made.database(), Engine::File, 0, version);
     const QList<FileObject> ours = objectsOf(made.database());
     const QList<FileObject> theirs = objectsOf(file);
     QStringList differences;
@@ -306,6 +344,20 @@ int latestVersion()
     return int(migrations().size());
 }
 
+bool needsUpgrade(const Mark &mark)
+{
+    return !mark.empty && mark.version < latestVersion()
+           && (mark.application == ApplicationId || mark.earlierBuild);
+}
+
+void makeAtVersion(const QSqlDatabase &file, int version)
+{
+    db::Transaction transaction(db::Transaction::Ordinary, file);
+    runMigrations(file, Engine::File, 0, version);
+    writeMark(file, version);
+    transaction.commit();
+}
+
 void migrate(const QSqlDatabase &database)
 {
     Mark mark = readMark(database);
@@ -321,10 +373,7 @@ void migrate(const QSqlDatabase &database)
         if (mark.version >= latestVersion() && mark.application == ApplicationId)
             return;
     }
-    for (int v = mark.version; v < latestVersion(); ++v) {
-        for (const Statement &statement : migrations().at(v)(engine))
-            db::execute(statement, database);
-    }
+    runMigrations(database, engine, mark.version, latestVersion());
     writeMark(database, latestVersion());
     transaction.commit();
 }

@@ -15,6 +15,9 @@ inline const QString Courses = QStringLiteral("课程表");
 inline const QString Grades = QStringLiteral("成绩表");
 inline const QString Fees = QStringLiteral("交费表");
 
+// The trail of who changed what, when (see data/audit); kept beside the six tables.
+inline const QString AuditLog = QStringLiteral("操作记录");
+
 // The hidden surrogate key every table carries; no grid, report or export shows it.
 inline const QString IdField = QStringLiteral("id");
 
@@ -25,8 +28,14 @@ struct Table
 };
 
 const QList<Table> &tables();
+// The trail's table: its fields in stored order, without `id`.
+const Table &auditTable();
+// What backup, restore and the copy to a server carry: the six tables and the trail.
+QList<Table> carriedTables();
 // The six table names, in the order of tables().
 QStringList tableNames();
+// True when the database on `database` has a table of that name. Throws DbError.
+bool hasTable(const QSqlDatabase &database, const QString &name);
 // Fields of `table` in stored order; empty for an unknown table.
 QStringList fieldsOf(const QString &table);
 // True when `field` (exactly, after trimming) names a field of `table`.
@@ -56,6 +65,12 @@ int latestVersion();
 // trigger, no view, no other table. One line per difference, none when the file is
 // exactly ours. Throws DbError.
 QStringList differencesFromOurFile(const QSqlDatabase &file, int version);
+// True when `mark` is a database of ours (or of an earlier build) made at an older version,
+// which opening brings up to date.
+bool needsUpgrade(const Mark &mark);
+// Makes the schema of `version` on the new, empty database file `file` and marks it so
+// (a copy of a database of that version). Throws DbError.
+void makeAtVersion(const QSqlDatabase &file, int version);
 // Brings the database on `database` to latestVersion() and marks it, in one transaction.
 // Several PCs opening one new server database at once create it once. Throws DbError.
 void migrate(const QSqlDatabase &database);

@@ -87,8 +87,12 @@ private:
 Counts copyTables(const QSqlDatabase &from, const QSqlDatabase &to)
 {
     Counts counts;
-    for (const schema::Table &table : schema::tables())
+    for (const schema::Table &table : schema::carriedTables()) {
+        // A database of a version before the trail has none to carry, or to take one.
+        if (table.name == schema::AuditLog && !(schema::hasTable(from, table.name) && schema::hasTable(to, table.name)))
+            continue;
         counts.append({table.name, copyTable(table, from, to)});
+    }
     return counts;
 }
 
@@ -100,7 +104,7 @@ Counts copyFileToServer(const QString &file, const server::Address &address, con
         Counts counts;
         {
             db::Transaction transaction;
-            for (const schema::Table &table : schema::tables()) {
+            for (const schema::Table &table : schema::carriedTables()) {
                 if (db::exists(Statement(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table.name))))
                     throw DbError(QStringLiteral("%1 中已经有数据（%2），只能复制到空的数据库中，没有复制任何数据。")
                                       .arg(server::describe(address), table.name));

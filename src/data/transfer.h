@@ -11,12 +11,12 @@
 // server, a server's backup written as a file, a backup file restored onto a server.
 namespace transfer {
 
-// Rows copied, per table, in the order of schema::tables().
+// Rows copied, per table, in the order of schema::carriedTables().
 using Counts = QList<QPair<QString, qint64>>;
 
-// Appends every row of the six tables on `from` to the same tables on `to`, keys kept;
-// new rows on `to` then get keys after them. Run inside the callers' transactions. Throws
-// DbError.
+// Appends every row of the six tables and of the trail on `from` to the same tables on `to`,
+// keys kept; new rows on `to` then get keys after them. A database of a version before the
+// trail gives none. Run inside the callers' transactions. Throws DbError.
 Counts copyTables(const QSqlDatabase &from, const QSqlDatabase &to);
 
 // Copies the six tables of the database file `file` into the server database `address`,

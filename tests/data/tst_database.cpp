@@ -1,4 +1,5 @@
 #include "data/accounts.h"
+#include "data/backup.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/entry.h"
@@ -10,7 +11,10 @@
 #include "ui/pagedquerymodel.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,8 +42,10 @@ class TestDatabase : public QObject
 {
     Q_OBJECT
 private slots:
-    void schemaHasTheSixTablesInOrder();
+    void initTestCase();
+    void schemaHasOurTablesInOrder();
     void existingFileOpensUnchanged();
+    void olderDatabaseIsUpgradedOnlyAfterItsCopy();
     void missingFolderIsCreated();
     void unusableFileIsRefusedAndKept_data();
     void unusableFileIsRefusedAndKept();
@@ -63,7 +69,14 @@ private slots:
     void hashesBeyondOurCostNeverMatch();
 };
 
-void TestDatabase::schemaHasTheSixTablesInOrder()
+void TestDatabase::initTestCase()
+{
+    // A server's copies go to this PC's data folder: a temporary one here.
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+}
+
+void TestDatabase::schemaHasOurTablesInOrder()
 {
     TestDb fixture;
     const QList<QPair<QString, QStringList>> expected = {
@@ -75,6 +88,7 @@ void TestDatabase::schemaHasTheSixTablesInOrder()
         {"成绩表", {"学号", "姓名", "年级", "专业", "学期", "考试时间", "考试科目", "考试地点", "课程性质", "科目分数",
                     "违纪类型", "备注"}},
         {"交费表", {"年级", "学号", "姓名", "专业", "学期", "日期", "本学期应交费用", "实际交费", "本次欠费"}},
+        {"操作记录", {"序号", "时间", "用户名", "身份", "电脑", "操作", "表名", "关键字", "修改前", "修改后", "校验值"}},
     };
     const QStringList tables = fixture.tables();
     QCOMPARE(tables.size(), expected.size());
@@ -101,6 +115,57 @@ void TestDatabase::existingFileOpensUnchanged()
         db::close();
         QCOMPARE(fileHash(path), before);
     }
+}
+
+void TestDatabase::olderDatabaseIsUpgradedOnlyAfterItsCopy()
+{
+    TestDb fixture;
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    const QString folder = backup::folder();
+    const QString name = backup::baseName();
+    // The database as the version before the trail left it.
+    db::execute(Statement("DROP TABLE 操作记录"));
+    db::execute(Statement(TestDb::onServer() ? "UPDATE morvane_meta SET value = '2' WHERE key = 'schema_version'"
+                                             : "PRAGMA user_version = 2"));
+    db::close();
+
+    // Without its copy it is not changed.
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    try {
+        fixture.reopen();
+        QFAIL("upgraded without a copy");
+    } catch (const DbError &error) {
+        QVERIFY2(error.text().startsWith("更新数据库前无法备份，数据库没有改动："), qPrintable(error.text()));
+    }
+    QVERIFY(!db::isOpen());
+    QVERIFY(QFile::remove(folder));
+    if (!TestDb::onServer()) {
+        const db::OtherFile file(fixture.path(), db::OtherFile::ReadOnly);
+        QCOMPARE(schema::readMark(file.database()).version, 2);
+        QVERIFY(!schema::hasTable(file.database(), schema::AuditLog));
+    }
+
+    fixture.reopen();
+    QCOMPARE(db::schemaVersion(), schema::latestVersion());
+    QVERIFY(fixture.tables().contains(schema::AuditLog));
+    QCOMPARE(fixture.rows("SELECT 年级, 专业 FROM 班级表"), (QList<QStringList>{{"2004", "计算机"}}));
+    // The copy is the database of before, exactly as that version makes it.
+    const QStringList copies = QDir(folder).entryList({name + "-更新前-*.db"}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    const db::OtherFile copy(QDir(folder).filePath(copies.first()), db::OtherFile::ReadOnly);
+    QCOMPARE(schema::readMark(copy.database()).version, 2);
+    QCOMPARE(schema::differencesFromOurFile(copy.database(), 2), QStringList());
+    QCOMPARE(db::records(Statement("SELECT 年级 FROM 班级表"), copy.database()).size(), 1);
+
+    // Opened again, it is up to date: no second copy.
+    db::close();
+    fixture.reopen();
+    QCOMPARE(QDir(folder).entryList({name + "-更新前-*.db"}, QDir::Files).size(), 1);
 }
 
 void TestDatabase::missingFolderIsCreated()
@@ -413,7 +478,7 @@ void TestDatabase::serverIndexesEndInTheKey()
     auto indexes = [&fixture] {
         return fixture.rows("SELECT tablename, substring(indexdef from '[(](.*)[)]') FROM pg_indexes "
                             "WHERE schemaname = current_schema() AND indexname <> tablename || '_pkey' "
-                            "AND tablename <> 'morvane_meta' ORDER BY indexname");
+                            "AND tablename NOT IN ('morvane_meta', '操作记录') ORDER BY indexname");
     };
     QList<QStringList> endInTheKey;
     for (const QStringList &index : indexed)
