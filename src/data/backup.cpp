@@ -1,6 +1,7 @@
 #include "data/backup.h"
 
 #include "data/accounts.h"
+#include "data/audit.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/files.h"
@@ -219,16 +220,25 @@ QString copyOfBefore(const QString &what)
     return before;
 }
 
-// The server's data replaced by the checked file's, in one transaction.
+// The trail's entry of a restore: the file restored from, and where the data of before is kept.
+audit::Entry restoredEntry(const QString &source, const QString &before)
+{
+    return {audit::Restored, {}, QStringLiteral("文件：") + shown(source), {},
+            QStringLiteral("恢复前的数据已保存到 ") + shown(before)};
+}
+
+// The server's data replaced by the checked file's, in one transaction; the file's trail goes
+// on with the restore's entry.
 void restoreOnServer(const QString &source)
 {
-    copyOfBefore(QStringLiteral("恢复前"));
+    const QString before = copyOfBefore(QStringLiteral("恢复前"));
     OtherFile file(source, OtherFile::ReadOnly);
-    db::Transaction transaction;
+    audit::Writing transaction;
     const QList<schema::Table> tables = schema::carriedTables();
     for (auto table = tables.crbegin(); table != tables.crend(); ++table)
         db::execute(Statement(QStringLiteral("DELETE FROM %1").arg(table->name)));
     transfer::copyTables(file.database(), db::connection());
+    audit::append(restoredEntry(source, before));
     transaction.commit();
 }
 
@@ -367,6 +377,11 @@ void restore(const QString &source)
             replace(*back, current);
         db::open(current);
         throw DbError(QStringLiteral("恢复后无法打开数据库，已还原为恢复前的数据：") + error.text());
+    }
+    // The data is restored already; a file that cannot take the entry (read-only) keeps it so.
+    try {
+        audit::appendAlone(restoredEntry(source, before));
+    } catch (const DbError &) {
     }
 }
 

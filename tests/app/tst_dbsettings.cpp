@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -596,9 +597,13 @@ void TestDbSettings::copyToServer()
     QCOMPARE(status, 0);
     QCOMPARE(err, QString());
     const QStringList expected{"用户资料：1 行", "班级表：2 行", "学生档案：3 行", "课程表：4 行", "成绩表：5 行", "交费表：6 行",
-                               QStringLiteral("已复制到 %1。").arg(server::describe(address)), ""};
+                               "操作记录：0 行", QStringLiteral("已复制到 %1。").arg(server::describe(address)), ""};
     QCOMPARE(out.split('\n'), expected);
     QCOMPARE(rowCounts(address, typed.value_or(QString())), expected.mid(0, 6));
+    // The copy is the server's first entry in the trail.
+    if (target == "own")
+        QCOMPARE(TestDb::administer(address, {"SELECT 序号, 操作, 关键字 FROM 操作记录"}),
+                 (QList<QStringList>{{"1", "复制到服务器", "文件：" + QDir::toNativeSeparators(file)}}));
 }
 
 void TestDbSettings::copyRefusesNonEmptyDatabase()

@@ -208,7 +208,13 @@ void TestAudit::backupAndRestoreCarryTheTrail()
     }
     entry::append(schema::Classes, {{"年级", "2006"}});
     backup::restore(copy);
-    QCOMPARE(trail(fixture).mid(0, 2), before);
+    // The file's own entries, then the restore's: the file restored from, the data of before kept.
+    const QList<QStringList> restored = trail(fixture);
+    QCOMPARE(restored.size(), 3);
+    QCOMPARE(restored.mid(0, 2), before);
+    QCOMPARE(restored.at(2).mid(4, 3), (QStringList{"数据恢复", "", "文件：" + QDir::toNativeSeparators(copy)}));
+    QVERIFY2(restored.at(2).at(8).startsWith("恢复前的数据已保存到 " + QDir::toNativeSeparators(backup::folder())),
+             qPrintable(restored.at(2).at(8)));
     QCOMPARE(audit::check().firstBroken, std::nullopt);
     // The restored chain goes on.
     entry::append(schema::Classes, {{"年级", "2007"}});

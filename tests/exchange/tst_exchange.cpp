@@ -577,9 +577,14 @@ void TestExchange::importVerdicts()
     QCOMPARE(plan.unknown, unknown);
     QCOMPARE(plan.missing, missing);
 
-    const StoreResult result = storeReady(target, plan);
+    const StoreResult result = storeReady(target, plan, "导入.xlsx");
     QCOMPARE(result.stored, int(stored.size()));
     QCOMPARE(result.takenMeanwhile, QList<int>());
+    // One entry for the whole import, none when nothing was stored.
+    QList<QStringList> entries;
+    if (!stored.isEmpty())
+        entries << QStringList{"导入表格", table, "文件：导入.xlsx", QStringLiteral("导入 %1 行").arg(stored.size())};
+    QCOMPARE(fixture.rows("select 操作, 表名, 关键字, 修改后 from 操作记录"), entries);
     const QString added = table == Archive
         ? "select 学号, 姓名, 出生年月, 邮政编码, 备注 from 学生档案 where id > ? order by id"
         : "select 学号, 考试时间, 科目分数, 备注 from 成绩表 where id > ? order by id";
@@ -610,8 +615,9 @@ void TestExchange::importStoresAllOrNothing()
         return sheet;
     }()).value();
     QCOMPARE(plan.readyCount(), 3);
-    QVERIFY_THROWS_EXCEPTION(DbError, storeReady(archive::importTarget(), plan));
+    QVERIFY_THROWS_EXCEPTION(DbError, storeReady(archive::importTarget(), plan, "导入.xlsx"));
     QCOMPARE(fixture.rows("select 学号 from 学生档案"), QList<QStringList>{{"0001"}});
+    QCOMPARE(fixture.count(schema::AuditLog), 0);
 }
 
 void TestExchange::importCommand_data()

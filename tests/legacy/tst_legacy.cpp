@@ -173,6 +173,9 @@ void TestLegacy::backupIsACheckedPrivateCopy()
     QCOMPARE(prompter.texts(), QStringList{"数据已备份到 " + QDir::toNativeSeparators(chooser.answer)});
     QCOMPARE(chooser.titles, QStringList{"数据备份"});
     QCOMPARE(rowsIn(chooser.answer, "SELECT count(*) FROM 班级表"), QStringList{"300"});
+    // The open database's trail says where the copy went.
+    QCOMPARE(fixture.rows("SELECT 操作, 关键字 FROM 操作记录"),
+             (QList<QStringList>{{"数据备份", "文件：" + QDir::toNativeSeparators(chooser.answer)}}));
     QCOMPARE(rowsIn(chooser.answer, "PRAGMA application_id"), QStringList{QString::number(schema::ApplicationId)});
     QCOMPARE(rowsIn(chooser.answer, "PRAGMA journal_mode"), QStringList{"delete"}); // one file, nothing beside it
     QCOMPARE(modeOf(chooser.answer), 0600);
@@ -744,7 +747,11 @@ void TestLegacy::oldTablesMapOntoOurs()
     // The preview hashes nothing: the password is hashed when it is stored.
     QCOMPARE(plan->tables.at(0).rows.at(0).values.value(1).second.toString(), QString(" 1234 "));
 
-    QVERIFY(storePlan(*plan));
+    QVERIFY(storePlan(*plan, "旧数据.mdb"));
+    // One entry for the whole import.
+    QCOMPARE(fixture.rows("SELECT 操作, 表名, 关键字, 修改后 FROM 操作记录"),
+             (QList<QStringList>{{"导入旧数据", "", "文件：旧数据.mdb",
+                                  "用户资料：导入 1 行\n班级表：导入 1 行\n学生档案：导入 2 行\n成绩表：导入 2 行\n交费表：导入 1 行"}}));
     QCOMPARE(joined(fixture.rows("SELECT 年级, 专业, 人数, 辅导员, 备注 FROM 班级表 ORDER BY id")),
              (QStringList{"2004|计算机|<NULL>|<NULL>|<NULL>", "2005|英语|38|张|  "}));
     QCOMPARE(joined(fixture.rows("SELECT 学号, 姓名, 出生年月, 入学时间, 联系电话, 备注 FROM 学生档案 ORDER BY id")),
@@ -779,7 +786,7 @@ void TestLegacy::rowAddedAfterThePreviewIsSkipped()
     QCOMPARE(plan->readyCount(), 2);
     // A colleague adds one of them from another PC after the preview.
     fixture.insert(schema::Classes, {{"年级", "2005"}, {"专业", "英语"}});
-    QVERIFY(storePlan(*plan));
+    QVERIFY(storePlan(*plan, "旧数据.mdb"));
     QCOMPARE(classes(fixture), (QStringList{"2005|英语", "2004|计算机"}));
     const TablePlan &classesPlan = plan->tables.at(1);
     QCOMPARE(classesPlan.rows.size(), 1);
@@ -843,7 +850,7 @@ void TestLegacy::importIsAllOrNothing()
     QCOMPARE(plan->readyCount(), 3);
     // The second table's rows cannot be written.
     TestDb::refuseInserts(schema::Archive);
-    QVERIFY_THROWS_EXCEPTION(DbError, storePlan(*plan));
+    QVERIFY_THROWS_EXCEPTION(DbError, storePlan(*plan, "旧数据.mdb"));
     QCOMPARE(fixture.count(schema::Classes), 0);
 }
 
