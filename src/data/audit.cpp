@@ -242,6 +242,25 @@ Verdict check(const QSqlDatabase &database)
     }
 }
 
+Statement entries(const Filter &filter)
+{
+    Statement statement(QStringLiteral("SELECT id, %1 FROM %2 WHERE 1 = 1").arg(contentFields().join(QStringLiteral(", ")), schema::AuditLog));
+    // 时间 is stored as "yyyy-MM-dd HH:mm:ss", so a day's bounds compare as text.
+    if (filter.from.isValid())
+        statement.append(QStringLiteral(" AND 时间 >= ?"), {filter.from.toString(QStringLiteral("yyyy-MM-dd"))});
+    if (filter.to.isValid())
+        statement.append(QStringLiteral(" AND 时间 < ?"), {filter.to.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))});
+    const QList<std::pair<QString, QString>> exact = {
+        {QStringLiteral("用户名"), filter.user}, {QStringLiteral("表名"), filter.table}, {QStringLiteral("操作"), filter.action}};
+    for (const auto &[field, value] : exact) {
+        if (!value.isEmpty())
+            statement.append(QStringLiteral(" AND %1 = ?").arg(field), {value});
+    }
+    if (!filter.key.isEmpty())
+        statement.append(QStringLiteral(" AND ") + dialect::contains(QStringLiteral("关键字")), {filter.key});
+    return statement.append(QStringLiteral(" ORDER BY 序号 DESC"));
+}
+
 void setRecording(bool on)
 {
     s_recording = on;

@@ -3,6 +3,8 @@
 #include "data/login.h"
 #include "data/sql.h"
 
+#include <QDate>
+
 #include <optional>
 
 // The trail of who changed what, when (the table 操作记录): one entry per write, stored in the
@@ -76,6 +78,20 @@ struct Verdict
     QString text() const;
 };
 Verdict check(const QSqlDatabase &database = db::connection());
+
+// What a reader of the trail looks for; an empty part (a null day, an empty text) looks for
+// anything. The days include both ends.
+struct Filter
+{
+    QDate from;
+    QDate to;
+    QString user; // the login's name, exactly
+    QString table;
+    QString action;
+    QString key; // found anywhere in the entry's key
+};
+// The entries that match `filter`, newest first, every value typed bound to a '?'.
+Statement entries(const Filter &filter);
 
 // For the benchmark's comparison only: while off, writes store no entries.
 void setRecording(bool on);
