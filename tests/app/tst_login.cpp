@@ -329,8 +329,8 @@ void TestLogin::commandsFollowTheRoleAcrossRelogin()
         if (action->objectName().startsWith("Mun_") && !action->isSeparator() && !action->menu())
             everyCommand << action->objectName();
     }
-    QCOMPARE(everyCommand.size(), 30);
-    QCOMPARE(Frm_Main::AdminCommands.size(), 20);
+    QCOMPARE(everyCommand.size(), 31);
+    QCOMPARE(Frm_Main::AdminCommands.size(), 21);
     for (const QString &name : everyCommand)
         QVERIFY2(main->command(name)->isEnabled() == !Frm_Main::AdminCommands.contains(name), qPrintable(name));
 
