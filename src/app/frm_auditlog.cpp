@@ -52,7 +52,7 @@ Frm_AuditLog::Frm_AuditLog(QWidget *parent) : ui::Screen(parent), m_ui(std::make
     m_ui->Action->setCurrentIndex(0);
     RecordGrid *grid = m_ui->DataGrid1;
     grid->setShownFields({"序号", "时间", "用户名", "身份", "电脑", "操作", "表名", "关键字", "修改前", "修改后"});
-    grid->setColumnWidthsTwips({720, 2220, 1200, 900, 1200, 1000, 1100, 2400, 2400, 2400});
+    grid->setColumnWidthsTwips({720, 2700, 1200, 900, 1200, 900, 1100, 3000, 3000, 3000});
     grid->setRecordSource(audit::entries({}));
     grid->refreshWhenShown();
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &Frm_AuditLog::showChosen);
