@@ -4,16 +4,21 @@
 #include "data/login.h"
 #include "data/schema.h"
 #include "data/sql.h"
+#include "exchange/tableexport.h"
+#include "support/fakechooser.h"
 #include "support/fakeprompter.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <algorithm>
 #include <QPlainTextEdit>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The administrator's screen of the trail, driven as a user does: the filters find their
@@ -103,6 +108,7 @@ private slots:
     void badFilterIsRefused_data();
     void badFilterIsRefused();
     void chosenEntryShownInFull();
+    void exportWritesTheEntriesFound();
     void checkNamesTamperedEntry_data();
     void checkNamesTamperedEntry();
 };
@@ -208,6 +214,35 @@ void TestAuditLog::chosenEntryShownInFull()
     // A new query shows nothing chosen until a row is.
     filter(&screen, {"", "", "", "成绩表"});
     QCOMPARE(control<QPlainTextEdit>(screen, "Detail")->toPlainText(), QString());
+}
+
+void TestAuditLog::exportWritesTheEntriesFound()
+{
+    TestDb fixture;
+    writeFourEntries(fixture);
+    FakePrompter prompter;
+    FakeChooser chooser;
+    QTemporaryDir dir;
+    chooser.answer = dir.filePath("操作记录.csv");
+    exchange::installGridCommands();
+    Frm_AuditLog screen;
+    RecordGrid::setExtension({});
+    showActive(screen);
+    filter(&screen, {"", "", "", "班级表"});
+    RecordGrid *grid = gridOf(&screen);
+    grid->findChild<QAction *>("exportCsv")->trigger();
+
+    QVERIFY2(prompter.last().text.startsWith("已导出 3 行"), qPrintable(prompter.last().text));
+    QFile written(chooser.answer);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    QVERIFY2(text.contains("序号,时间,用户名,身份,电脑,操作,表名,关键字,修改前,修改后"), qPrintable(text));
+    // Newest first, as shown; the before and after whole.
+    const qsizetype deleted = text.indexOf("\n4,2026-02-01 10:00:00,李老师,管理员,");
+    const qsizetype modified = text.indexOf("\n2,2026-01-06 23:59:59,王老师,管理员,");
+    QVERIFY2(deleted > 0 && modified > deleted && text.indexOf("\n1,2026-01-05") > modified, qPrintable(text));
+    QVERIFY2(text.contains("修改,班级表,年级：2004；专业：计算机,人数：45,人数：46"), qPrintable(text));
+    QVERIFY2(!text.contains("成绩表"), qPrintable(text));
 }
 
 void TestAuditLog::checkNamesTamperedEntry_data()
