@@ -52,7 +52,7 @@ Frm_AuditLog::Frm_AuditLog(QWidget *parent) : ui::Screen(parent), m_ui(std::make
     m_ui->Action->setCurrentIndex(0);
     RecordGrid *grid = m_ui->DataGrid1;
     grid->setShownFields({"序号", "时间", "用户名", "身份", "电脑", "操作", "表名", "关键字", "修改前", "修改后"});
-    grid->setColumnWidthsTwips({720, 2700, 1200, 900, 1200, 900, 1100, 3000, 3000, 3000});
+    grid->setColumnWidthsTwips({720, 2700, 1200, 900, 1200, 1200, 1100, 3000, 3000, 3000});
     grid->setRecordSource(audit::entries({}));
     grid->refreshWhenShown();
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &Frm_AuditLog::showChosen);
@@ -104,9 +104,12 @@ void Frm_AuditLog::showChosen()
         return;
     }
     const auto text = [grid](const char *field) { return grid->currentText(QString::fromUtf8(field)); };
+    // The first administrator's account was made before anyone logged in: no role to show.
+    const QString role = text("身份");
+    const QString who = role.isEmpty() ? text("用户名") : QStringLiteral("%1（%2）").arg(text("用户名"), role);
     QStringList lines{
         QStringLiteral("序号：%1    时间：%2").arg(text("序号"), text("时间")),
-        QStringLiteral("用户名：%1（%2）    电脑：%3").arg(text("用户名"), text("身份"), text("电脑")),
+        QStringLiteral("用户名：%1    电脑：%2").arg(who, text("电脑")),
         QStringLiteral("操作：%1    表名：%2").arg(text("操作"), text("表名")),
         QStringLiteral("关键字：%1").arg(text("关键字")),
     };

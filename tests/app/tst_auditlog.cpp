@@ -214,6 +214,12 @@ void TestAuditLog::chosenEntryShownInFull()
     // A new query shows nothing chosen until a row is.
     filter(&screen, {"", "", "", "成绩表"});
     QCOMPARE(control<QPlainTextEdit>(screen, "Detail")->toPlainText(), QString());
+    // Written before anyone logged in (the first administrator): no empty role shown.
+    entry::append(schema::Classes, {{"年级", "2005"}, {"专业", "数学"}});
+    filter(&screen, {});
+    clickRow(gridOf(&screen), 0);
+    QCOMPARE(control<QPlainTextEdit>(screen, "Detail")->toPlainText().section(u'\n', 1, 1),
+             QStringLiteral("用户名：    电脑：%1").arg(host));
 }
 
 void TestAuditLog::exportWritesTheEntriesFound()
