@@ -90,7 +90,12 @@ void TestModules::pdfTextLayerIsRepaired()
 
 void TestModules::serverSettingsAreReadByLibpq()
 {
-    const server::Address address = server::parse("host='/run/my server' port=5433 dbname=信息 user=clerk sslmode=disable");
+    server::Address address;
+    try {
+        address = server::parse("host='/run/my server' port=5433 dbname=信息 user=clerk sslmode=disable");
+    } catch (const DbError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
     QCOMPARE(address, (server::Address{"/run/my server", "5433", "信息", "clerk", "sslmode='disable'"}));
     // libpq's own words on a text it cannot read.
     try {
