@@ -3,7 +3,10 @@
 // from outside, in turns, in the same run; with the number of shared libraries each process
 // has mapped once its window is painted.
 //
-//   xvfb-run -a build/bench/bench_startup [runs]        default: 15 runs of each
+//   xvfb-run -a build/bench/bench_startup [runs [program]]
+//
+// 15 runs of each by default; `program` is another build of the program to measure in place
+// of the build tree's (an older one, to compare).
 //
 // It needs an X display with the DAMAGE extension (Xvfb has it): a window counts as painted
 // at the first drawing the server reports on the screen after the window was mapped. The
@@ -213,7 +216,8 @@ int main(int argc, char *argv[])
 
     const QDir here(QCoreApplication::applicationDirPath());
     const QString minimal = here.filePath(QStringLiteral("bench_minimalwindow"));
-    const QString program = QDir::cleanPath(here.filePath(QStringLiteral("../morvane")));
+    const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                     : QDir::cleanPath(here.filePath(QStringLiteral("../morvane")));
     for (const QString &file : {minimal, program}) {
         if (!QFile::exists(file)) {
             std::fprintf(stderr, "bench_startup: %s is missing: build it first\n", qPrintable(file));

@@ -797,7 +797,7 @@ void TestDbSettings::serverCommandsWithoutTheModule()
 
     const server::Address address{"/nonexistent/folder", "5432", "morvane", "clerk", ""};
     FakePrompter prompter;
-    const ModulesMissing missing;
+    const ModuleMissing missing("libmorvane_postgres.so");
     const QString told = before + QString("找不到连接数据库服务器所需的文件 %1，请重新安装 Morvane。")
                                       .arg(QDir(missing.folder()).filePath("libmorvane_postgres.so"));
     if (command == "test" || command == "save") {

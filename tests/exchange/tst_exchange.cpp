@@ -967,7 +967,7 @@ void TestExchange::commandsWithoutTheSpreadsheetModule()
 
     QString moduleFile;
     {
-        const ModulesMissing missing;
+        const ModuleMissing missing("libmorvane_sheets.so");
         moduleFile = QDir::toNativeSeparators(QDir(missing.folder()).filePath("libmorvane_sheets.so"));
         if (importing) {
             QCOMPARE(runCommand(command), QStringList());

@@ -887,7 +887,7 @@ void TestLegacy::importWithoutTheReaderSaysSo()
     FakePrompter prompter;
     FakeChooser chooser;
     chooser.answer = Jet;
-    const ModulesMissing missing;
+    const ModuleMissing missing("morvane-jetreader");
     QCOMPARE(runCommand("Mun_ImportOld"), QStringList());
     QCOMPARE(prompter.texts(), QStringList{QString("无法从 jet4-datetest.mdb 导入：\n找不到读取 Access 数据库文件所需的文件 %1，"
                                                    "请重新安装 Morvane。\n数据库没有改动。")

@@ -242,7 +242,7 @@ void TestReports::pdfWithoutTheModuleSaysSo()
     }
     ReportPreview preview(Dat_ChengJ(), gradeRows(3));
     {
-        const ModulesMissing missing;
+        const ModuleMissing missing(QStringLiteral("libmorvane_pdftext.so"));
         QVERIFY(!preview.savePdf(path));
         const QString moduleFile = QDir(missing.folder()).filePath(QStringLiteral("libmorvane_pdftext.so"));
         QCOMPARE(prompter.texts(), QStringList{QStringLiteral("无法写入文件：%1\n找不到保存 PDF 文件所需的文件 %2，请重新安装 Morvane。")

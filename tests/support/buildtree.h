@@ -6,19 +6,19 @@
 // (buildtree.cpp, linked into every one of them before it starts).
 void useBuildTree();
 
-// While it lives, the program finds none of its modules and helper programs, as on a PC where
-// they were not installed.
-class ModulesMissing
+// While it lives, the program finds its modules and helper programs, all but `file`
+// ("libmorvane_sheets.so"), as on a PC where that one was not installed.
+class ModuleMissing
 {
 public:
-    ModulesMissing();
-    ~ModulesMissing();
-    ModulesMissing(const ModulesMissing &) = delete;
-    ModulesMissing &operator=(const ModulesMissing &) = delete;
+    explicit ModuleMissing(const QString &file);
+    ~ModuleMissing();
+    ModuleMissing(const ModuleMissing &) = delete;
+    ModuleMissing &operator=(const ModuleMissing &) = delete;
 
-    // The empty folder looked in.
-    QString folder() const { return m_empty.path(); }
+    // The folder looked in.
+    QString folder() const { return m_folder.path(); }
 
 private:
-    QTemporaryDir m_empty;
+    QTemporaryDir m_folder;
 };
