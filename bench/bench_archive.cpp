@@ -64,7 +64,7 @@ double showAndPaint(QDialog *screen)
 // From "查询" on a filled-in query screen to the modification screen painted with its rows.
 double rangeQueryMs(std::unique_ptr<QDialog> &modification)
 {
-    Frm_FindDangA query;
+    Frm_FindDangA query(1);
     query.findChild<QRadioButton *>(QStringLiteral("Option4"))->setChecked(true);
     const QStringList range{"出生年月", "1985", "9", "1", "1987", "8", "31"};
     for (int i = 0; i < range.size(); ++i)

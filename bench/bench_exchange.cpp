@@ -97,7 +97,7 @@ Checked importArchive(const QString &path)
     std::optional<QList<exchange::SheetRow>> sheet = exchange::readSheet(path, &error);
     std::optional<exchange::ImportPlan> plan;
     if (sheet)
-        plan = exchange::planImport(exchange::studentImport(), std::move(*sheet));
+        plan = exchange::planImport(archive::importTarget(), std::move(*sheet));
     Checked checked;
     checked.run = {double(timer.nsecsElapsed()) / 1e6, peakMiB() - before};
     checked.ready = plan ? plan->readyCount() : -1;

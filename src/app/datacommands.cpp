@@ -3,7 +3,7 @@
 #include "data/backup.h"
 #include "data/database.h"
 #include "data/dberror.h"
-#include "exchange/filechooser.h"
+#include "ui/filechooser.h"
 #include "ui/prompt.h"
 
 #include <QApplication>
@@ -48,7 +48,7 @@ void backUpDatabase()
     const QString suggested = QStringLiteral("%1-%2.db").arg(backup::baseName(),
                                                              QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
     const QString path =
-        exchange::fileChooser().saveFile(QApplication::activeWindow(), BackupTitle, suggested, Filter, QStringLiteral("db"));
+        ui::fileChooser().saveFile(QApplication::activeWindow(), BackupTitle, suggested, Filter, QStringLiteral("db"));
     if (path.isEmpty())
         return;
     if (isOpenDatabase(path)) {
@@ -66,7 +66,7 @@ void backUpDatabase()
 
 bool restoreDatabase()
 {
-    const QString path = exchange::fileChooser().openFile(QApplication::activeWindow(), RestoreTitle, Filter);
+    const QString path = ui::fileChooser().openFile(QApplication::activeWindow(), RestoreTitle, Filter);
     if (path.isEmpty())
         return false;
     if (isOpenDatabase(path)) {

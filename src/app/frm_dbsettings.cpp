@@ -2,7 +2,7 @@
 
 #include "data/dberror.h"
 #include "data/server.h"
-#include "exchange/filechooser.h"
+#include "ui/filechooser.h"
 #include "ui/prompt.h"
 #include "ui_frm_dbsettings.h"
 
@@ -69,8 +69,8 @@ void Frm_DbSettings::showChosenKind()
 
 void Frm_DbSettings::browse()
 {
-    const QString path = exchange::fileChooser().openFile(this, QStringLiteral("选择数据库文件"),
-                                                          QStringLiteral("数据库文件 (*.db);;所有文件 (*)"));
+    const QString path = ui::fileChooser().openFile(this, QStringLiteral("选择数据库文件"),
+                                                    QStringLiteral("数据库文件 (*.db);;所有文件 (*)"));
     if (!path.isEmpty())
         m_ui->txtFile->setText(QDir::toNativeSeparators(path));
 }

@@ -1,7 +1,6 @@
 #include "app/frm_login.h"
 
 #include "ui_frm_login.h"
-#include "app/session.h"
 #include "data/accounts.h"
 #include "data/dberror.h"
 #include "data/password.h"
@@ -75,8 +74,7 @@ void Frm_Login::logIn()
             } catch (const DbError &) {
             }
         }
-        session::WrongOldPasswords = 0; // a new login session
-        emit loggedIn(account->role);
+        emit loggedIn(Login{account->name, account->role});
         close();
     } catch (const DbError &error) {
         ui::reportDbError(error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/login.h"
 #include "ui/screen.h"
 
 #include <memory>
@@ -17,8 +18,9 @@ public:
     ~Frm_Login() override;
 
 signals:
-    // A login succeeded with this stored role; the window closes right after.
-    void loggedIn(const QString &role);
+    // A login succeeded: who logged in, with the stored name and role. The window closes
+    // right after.
+    void loggedIn(const Login &login);
 
 private:
     void logIn();

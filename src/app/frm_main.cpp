@@ -2,13 +2,14 @@
 
 #include "app/artwork.h"
 #include "app/datacommands.h"
-#include "app/screens.h"
 #include "data/database.h"
+#include "ui/placement.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
 #include <QAction>
 #include <QDateTime>
+#include <QEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -16,6 +17,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QtMath>
 
 const QStringList Frm_Main::AdminCommands = {
     "Mun_LiulanUser", "Mun_DelUser", "Mun_AddUser", "Mun_AddClass", "Mun_AddDangA",
@@ -83,9 +85,62 @@ const MenuEntry MenuTable[] = {
     {1, "Mun_About", "关于(&A)"},
 };
 
+// A status bar panel of a given width that gives way on a narrow screen: its text is then cut
+// short, whole in the tooltip. It asks for no more than its text needs, so that the bar shows
+// every panel before one reaches its given width.
+class StatusPanel : public QLabel
+{
+public:
+    StatusPanel(const QString &text, int width, Qt::TextElideMode elide, QWidget *parent)
+        : QLabel(parent), m_text(text), m_width(width), m_elide(elide)
+    {
+        setMaximumWidth(width);
+        setToolTip(text);
+        measure();
+    }
+
+    QSize sizeHint() const override { return {std::min(m_width, textWidth(m_text)), QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override
+    {
+        return {std::min(sizeHint().width(), textWidth(QStringLiteral("……"))), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            measure();
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        showText();
+    }
+
+private:
+    // A text's width, not rounded down (or it would be cut short), with room for the panel's
+    // frame and indent.
+    int textWidth(const QString &text) const
+    {
+        return qCeil(QFontMetricsF(font()).horizontalAdvance(text)) + 2 * fontMetrics().averageCharWidth();
+    }
+    void measure()
+    {
+        resize(sizeHint().width(), height());
+        showText();
+    }
+    void showText() { setText(fontMetrics().elidedText(m_text, m_elide, width() - textWidth(QString()))); }
+
+    QString m_text;
+    int m_width;
+    Qt::TextElideMode m_elide;
+};
+
 } // namespace
 
-Frm_Main::Frm_Main(QWidget *parent) : QMainWindow(parent), m_area(new BackgroundArea(this))
+Frm_Main::Frm_Main(app::LoggedIn &loggedIn, QWidget *parent)
+    : QMainWindow(parent), m_loggedIn(loggedIn), m_area(new BackgroundArea(this))
 {
     setObjectName(QStringLiteral("Frm_Main"));
     setWindowTitle(QStringLiteral("Morvane"));
@@ -104,10 +159,16 @@ Frm_Main::Frm_Main(QWidget *parent) : QMainWindow(parent), m_area(new Background
 
     buildMenus();
     buildStatusBar();
-    // Wide enough for the status bar's panels, the database's name included: the window's
-    // layout does not ask for that width by itself.
-    resize(std::max(twips(10545), statusBar()->sizeHint().width()),
-           twips(8325) + menuBar()->sizeHint().height() + twips(630) + statusBar()->sizeHint().height());
+    // Wide enough for the status bar's panels at their given widths, the database's name
+    // included: the window's layout does not ask for that width by itself. Where the screen is
+    // smaller, the window is as large as it has room for, the status bar in sight.
+    const int statusWidth = statusBar()->sizeHint().width() - m_welcome->sizeHint().width() + m_welcome->maximumWidth();
+    const QSize wanted(std::max(twips(10545), statusWidth),
+                       twips(8325) + menuBar()->sizeHint().height() + twips(630) + statusBar()->sizeHint().height());
+    const QSize fitted = ui::fittedSize(this, wanted);
+    resize(fitted);
+    if (fitted != wanted)
+        ui::centreOnScreen(this);
 }
 
 void Frm_Main::buildMenus()
@@ -147,32 +208,25 @@ void Frm_Main::buildStatusBar()
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(true);
     bar->setFont(ui::songFont(9.75, true));
-    auto panel = [this, bar](int widthTwips, const QString &text) {
-        auto *label = new QLabel(text, this);
-        label->setFont(ui::songFont(9.75, true));
-        label->setFixedWidth(twips(widthTwips));
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        bar->addWidget(label);
-        return label;
+    const auto add = [bar](QLabel *panel, const char *name, int stretch = 0) {
+        panel->setObjectName(QString::fromLatin1(name));
+        panel->setFont(ui::songFont(9.75, true));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addWidget(panel, stretch);
     };
-    panel(7335, QStringLiteral("欢迎使用Morvane"))->setObjectName(QStringLiteral("Panel1"));
-    m_date = panel(1440, QString());
-    m_date->setObjectName(QStringLiteral("Panel2"));
-    m_date->setAlignment(Qt::AlignCenter);
-    m_time = panel(1440, QString());
-    m_time->setObjectName(QStringLiteral("Panel3"));
-    m_time->setAlignment(Qt::AlignCenter);
+    // The welcome text takes its given width once the other panels have theirs.
+    m_welcome = new StatusPanel(QStringLiteral("欢迎使用Morvane"), twips(7335), Qt::ElideRight, this);
+    add(m_welcome, "Panel1", 1);
+    m_date = new QLabel(this);
+    m_time = new QLabel(this);
+    for (QLabel *clock : {m_date, m_time}) {
+        add(clock, clock == m_date ? "Panel2" : "Panel3");
+        clock->setFixedWidth(twips(1440));
+        clock->setAlignment(Qt::AlignCenter);
+    }
     // Which database is in use: as wide as its name, up to 2.75 inches so the window still
-    // fits a 1024-pixel screen; a longer name loses its middle, the tooltip has it whole.
-    QLabel *panelDb = panel(3960, QString());
-    panelDb->setObjectName(QStringLiteral("PanelDb"));
-    const QString database = db::description();
-    const QFontMetrics metrics(panelDb->font());
-    const int margin = 2 * metrics.averageCharWidth();
-    const int width = std::min(twips(3960), metrics.horizontalAdvance(database) + margin);
-    panelDb->setFixedWidth(width);
-    panelDb->setText(metrics.elidedText(database, Qt::ElideMiddle, width - margin));
-    panelDb->setToolTip(database);
+    // fits a 1024-pixel screen; a longer name loses its middle.
+    add(new StatusPanel(db::description(), twips(3960), Qt::ElideMiddle, this), "PanelDb");
     updateClock();
     auto *timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &Frm_Main::updateClock);
@@ -199,8 +253,8 @@ void Frm_Main::setCommandEnabled(const QString &name, bool enabled)
 
 void Frm_Main::openScreen(const QString &command)
 {
-    if (const std::function<void()> action = app::commandAction(command))
-        action();
+    if (const app::CommandAction action = app::commandAction(command))
+        action(m_loggedIn);
 }
 
 void Frm_Main::exitSystem()

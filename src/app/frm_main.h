@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/screens.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -15,7 +17,9 @@ public:
     // The commands a login disables for every role but "管理员", in that order.
     static const QStringList AdminCommands;
 
-    explicit Frm_Main(QWidget *parent = nullptr);
+    // The window of one login; its commands open their screens under `loggedIn` (kept by
+    // the caller while the window is open).
+    explicit Frm_Main(app::LoggedIn &loggedIn, QWidget *parent = nullptr);
 
     // Enables or disables one menu command by its name (Mun_...).
     void setCommandEnabled(const QString &name, bool enabled);
@@ -35,7 +39,9 @@ private:
     // "数据恢复": after a restore the accounts may differ, so the login comes again.
     void restoreData();
 
+    app::LoggedIn &m_loggedIn;
     BackgroundArea *m_area;
+    QLabel *m_welcome;
     QLabel *m_date;
     QLabel *m_time;
 };

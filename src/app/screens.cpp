@@ -4,6 +4,7 @@
 #include "app/frm_about.h"
 #include "app/frm_dbsettings.h"
 #include "app/frm_shuoming.h"
+#include "archive/archivetable.h"
 #include "archive/frm_adddanga.h"
 #include "archive/frm_finddanga.h"
 #include "classes/frm_addclass.h"
@@ -16,6 +17,7 @@
 #include "grades/frm_addchengj.h"
 #include "grades/frm_findchengj.h"
 #include "grades/frm_struweig.h"
+#include "grades/gradetable.h"
 #include "legacy/oldimportdialog.h"
 #include "reports/frm_countchengj.h"
 #include "reports/frm_countclass.h"
@@ -24,7 +26,6 @@
 #include "reports/frm_countjiaof.h"
 #include "users/frm_adduser.h"
 #include "users/frm_deluser.h"
-#include "users/frm_updatepass.h"
 #include "users/usersource.h"
 
 #include <QHash>
@@ -34,43 +35,65 @@ namespace app {
 namespace {
 
 template<typename T>
-std::function<void()> opens()
+CommandAction opens()
 {
-    return [] { ui::runScreens(ui::factory<T>()); };
+    return [](LoggedIn &) { ui::runScreens(ui::factory<T>()); };
+}
+
+// A query screen: it hands the login's AdminFlag on to the modification screen it opens.
+template<typename T>
+CommandAction opensQuery()
+{
+    return [](LoggedIn &loggedIn) { ui::runScreens(ui::factory<T>(loggedIn.login.adminFlag())); };
+}
+
+CommandAction imports(const exchange::ImportTarget &(*target)())
+{
+    return [target](LoggedIn &) { exchange::runImport(target()); };
+}
+
+CommandAction runs(void (*command)())
+{
+    return [command](LoggedIn &) { command(); };
+}
+
+void changePassword(LoggedIn &loggedIn)
+{
+    Frm_UpdatePass::openFromMenu(loggedIn.passwordChange);
 }
 
 } // namespace
 
-std::function<void()> commandAction(const QString &command)
+CommandAction commandAction(const QString &command)
 {
     // One line per menu command that opens a screen.
-    static const QHash<QString, std::function<void()>> actions = {
+    static const QHash<QString, CommandAction> actions = {
         {"Mun_Czsm", opens<frm_ShuoMing>()},
         {"Mun_About", opens<frm_About>()},
         {"Mun_AddClass", opens<Frm_AddClass>()},
-        {"Mun_FindClass", opens<Frm_FindClass>()},
+        {"Mun_FindClass", opensQuery<Frm_FindClass>()},
         {"Mun_AddDangA", opens<Frm_AddDangA>()},
-        {"Mun_FindDangA", opens<Frm_FindDangA>()},
-        {"Mun_ImportDangA", &exchange::importStudents},
+        {"Mun_FindDangA", opensQuery<Frm_FindDangA>()},
+        {"Mun_ImportDangA", imports(&archive::importTarget)},
         {"Mun_ShezGrean", opens<Frm_SheZGrean>()},
-        {"Mun_FindGrean", opens<Frm_FindGrean>()},
+        {"Mun_FindGrean", opensQuery<Frm_FindGrean>()},
         {"Mun_AddChengJ", opens<Frm_AddChengJ>()},
-        {"Mun_FindChengJ", opens<Frm_FindChengJ>()},
+        {"Mun_FindChengJ", opensQuery<Frm_FindChengJ>()},
         {"Mun_ChengJWeiG", opens<Frm_StruWeiG>()},
-        {"Mun_ImportChengJ", &exchange::importGrades},
+        {"Mun_ImportChengJ", imports(&grades::importTarget)},
         {"Mun_AddJiaoF", opens<Frm_AddStruJF>()},
-        {"Mun_FindJiaoF", opens<Frm_FindStruJF>()},
+        {"Mun_FindJiaoF", opensQuery<Frm_FindStruJF>()},
         {"Mun_ClassCount", opens<Frm_CountClass>()},
         {"Mun_DandACount", opens<Frm_CountDangA>()},
         {"Mun_GreanCount", opens<Frm_CountGrean>()},
         {"Mun_ChengJCount", opens<Frm_CountChengJ>()},
         {"Mun_JiaoFCount", opens<Frm_CountJiaoF>()},
         {"Mun_AddUser", opens<Frm_AddUser>()},
-        {"Mun_Possword", &Frm_UpdatePass::openFromMenu},
+        {"Mun_Possword", &changePassword},
         {"Mun_DelUser", opens<Frm_DelUser>()},
-        {"Mun_LiulanUser", &users::showBrowseScreen},
-        {"Mun_BackUp", &backUpDatabase},
-        {"Mun_ImportOld", &legacy::importOldFile},
+        {"Mun_LiulanUser", runs(&users::showBrowseScreen)},
+        {"Mun_BackUp", runs(&backUpDatabase)},
+        {"Mun_ImportOld", runs(&legacy::importOldFile)},
         {"Mun_DbSettings", opens<Frm_DbSettings>()},
     };
     return actions.value(command);

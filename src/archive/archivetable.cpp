@@ -1,6 +1,7 @@
 #include "archive/archivetable.h"
 
 #include "data/schema.h"
+#include "exchange/importrules.h"
 
 namespace archive {
 
@@ -27,6 +28,22 @@ QStringList sexes()
 QStringList politicalStatuses()
 {
     return {QStringLiteral("团员"), QStringLiteral("党员"), QStringLiteral("无")};
+}
+
+const exchange::ImportTarget &importTarget()
+{
+    // Every field but the remark is required, as the entry screen's boxes and date pickers;
+    // the remark is always written, as the entry screen writes one.
+    static const exchange::ImportTarget target{
+        schema::Archive,
+        QStringLiteral("从表格导入档案"),
+        {Number, Name, Grade, Major, Sex, Birth, Nation, Origin, Politics, Address, Postcode, Phone, Enrolled},
+        duplicateKey().fields,
+        true,
+        QStringLiteral("该学生档案已经存在"),
+        {Remark},
+    };
+    return target;
 }
 
 } // namespace archive

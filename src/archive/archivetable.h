@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace exchange {
+struct ImportTarget;
+}
+
 // What the archive screens share about 学生档案.
 namespace archive {
 
@@ -35,5 +39,8 @@ ui::DuplicateKey duplicateKey();
 // The items of the sex and political-status lists.
 QStringList sexes();
 QStringList politicalStatuses();
+
+// "从表格导入档案": records from a spreadsheet, by the entry screen's rules.
+const exchange::ImportTarget &importTarget();
 
 } // namespace archive

@@ -2,12 +2,10 @@
 
 #include "ui_frm_adddanga.h"
 #include "archive/archivetable.h"
-#include "data/dberror.h"
 #include "data/dialect.h"
 #include "data/entry.h"
 #include "data/schema.h"
 #include "ui/conditionquery.h"
-#include "ui/prompt.h"
 #include "ui/rowactions.h"
 
 using namespace archive;
@@ -53,24 +51,16 @@ void Frm_AddDangA::addStudent()
 {
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("学生档案资料不能为空,请填写！")))
         return;
-    try {
-        db::FieldValues row = m_boxes.values({Number, Name, Grade, Major, Sex});
-        row.append({Birth, dialect::dateValue(m_ui->DTPicker2->date())});
-        row.append(m_boxes.values({Nation, Origin, Politics, Address, Postcode, Phone}));
-        row.append({Enrolled, dialect::dateValue(m_ui->DTPicker3->date())});
-        row.append({Remark, entry::storedRemark(m_boxes.text(Remark))});
-        // The test trims, the stored values do not.
-        if (!entry::appendNew(schema::Archive, m_boxes.trimmedValues(duplicateKey().fields), row)) {
-            ui::tell(duplicateKey().message);
-            m_ui->Text1->setFocus();
-            return;
-        }
-    } catch (const DbError &error) {
-        ui::reportDbError(error);
-        return;
-    }
-    ui::tell(QStringLiteral("添加成功!"));
-    showAllStudents();
+    db::FieldValues row = m_boxes.values({Number, Name, Grade, Major, Sex});
+    row.append({Birth, dialect::dateValue(m_ui->DTPicker2->date())});
+    row.append(m_boxes.values({Nation, Origin, Politics, Address, Postcode, Phone}));
+    row.append({Enrolled, dialect::dateValue(m_ui->DTPicker3->date())});
+    row.append({Remark, entry::storedRemark(m_boxes.text(Remark))});
+    // The test trims, the stored values do not.
+    ui::addRow({.append = ui::appendUnlessDuplicate(schema::Archive, m_boxes.trimmedValues(duplicateKey().fields), row),
+                .duplicate = {duplicateKey().message},
+                .focus = m_ui->Text1,
+                .refresh = [this] { showAllStudents(); }});
 }
 
 void Frm_AddDangA::deleteStudent()

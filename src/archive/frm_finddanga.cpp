@@ -1,7 +1,6 @@
 #include "archive/frm_finddanga.h"
 
 #include "ui_frm_finddanga.h"
-#include "app/session.h"
 #include "archive/archivetable.h"
 #include "archive/frm_updatedanga.h"
 #include "data/schema.h"
@@ -27,7 +26,8 @@ const ui::TwoModeQuery &archiveQuery()
 
 } // namespace
 
-Frm_FindDangA::Frm_FindDangA(QWidget *parent) : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_FindDangA>())
+Frm_FindDangA::Frm_FindDangA(qint16 AdminFlag, QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_FindDangA>()), m_AdminFlag(AdminFlag)
 {
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
@@ -50,6 +50,5 @@ void Frm_FindDangA::find()
     const std::optional<Statement> statement = ui::acceptedQuery(m_boxes, archiveQuery());
     if (!statement)
         return;
-    session::QuerySql = *statement;
-    handOver(ui::factory<Frm_UpdateDangA>());
+    handOver(ui::factory<Frm_UpdateDangA>(*statement, m_AdminFlag));
 }

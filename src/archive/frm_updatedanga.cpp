@@ -1,7 +1,6 @@
 #include "archive/frm_updatedanga.h"
 
 #include "ui_frm_updatedanga.h"
-#include "app/session.h"
 #include "archive/archivetable.h"
 #include "archive/frm_finddanga.h"
 #include "data/schema.h"
@@ -10,8 +9,8 @@
 
 using namespace archive;
 
-Frm_UpdateDangA::Frm_UpdateDangA(QWidget *parent)
-    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_UpdateDangA>())
+Frm_UpdateDangA::Frm_UpdateDangA(const Statement &QuerySql, qint16 AdminFlag, QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_UpdateDangA>()), m_AdminFlag(AdminFlag)
 {
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
@@ -32,7 +31,7 @@ Frm_UpdateDangA::Frm_UpdateDangA(QWidget *parent)
     connect(m_ui->Command2, &QPushButton::clicked, this, &QDialog::close);
     finishSetup(10365, 7095);
     // The query's rows, once, when the screen opens.
-    m_ui->DataGrid1->setRecordSource(session::QuerySql);
+    m_ui->DataGrid1->setRecordSource(QuerySql);
     m_ui->DataGrid1->refreshWhenShown();
 }
 
@@ -40,7 +39,7 @@ Frm_UpdateDangA::~Frm_UpdateDangA() = default;
 
 void Frm_UpdateDangA::modifyStudent()
 {
-    if (!ui::allowedToModify(session::AdminFlag))
+    if (!ui::allowedToModify(m_AdminFlag))
         return;
     if (!ui::requireFilled({m_ui->Text1, m_ui->Text2, m_ui->Combo2},
                            QStringLiteral("请填写要修改学生档案资料的内容！")))
@@ -64,5 +63,5 @@ db::FieldValues Frm_UpdateDangA::changes(qint64 id) const
 
 void Frm_UpdateDangA::back()
 {
-    handOver(ui::factory<Frm_FindDangA>());
+    handOver(ui::factory<Frm_FindDangA>(m_AdminFlag));
 }

@@ -10,13 +10,14 @@ namespace Ui {
 class Frm_UpdateDangA;
 }
 
-// Modification screen of the student archive: shows the rows of QuerySql and lets an
-// administrator change the record of a student number.
+// Modification screen of the student archive: shows the rows of QuerySql, the statement its
+// query screen handed over, and lets an administrator (AdminFlag 1) change the record of a
+// student number.
 class Frm_UpdateDangA : public ui::Screen
 {
     Q_OBJECT
 public:
-    explicit Frm_UpdateDangA(QWidget *parent = nullptr);
+    Frm_UpdateDangA(const Statement &QuerySql, qint16 AdminFlag, QWidget *parent = nullptr);
     ~Frm_UpdateDangA() override;
 
 private:
@@ -26,5 +27,6 @@ private:
     void back();
 
     std::unique_ptr<Ui::Frm_UpdateDangA> m_ui;
+    const qint16 m_AdminFlag;
     ui::FieldBoxes m_boxes;
 };

@@ -2,10 +2,8 @@
 
 #include "ui_frm_addclass.h"
 #include "classes/classtable.h"
-#include "data/dberror.h"
 #include "data/entry.h"
 #include "data/schema.h"
-#include "ui/prompt.h"
 #include "ui/rowactions.h"
 
 using namespace classes;
@@ -44,21 +42,13 @@ void Frm_AddClass::addClass()
 {
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("班级资料不能为空,请填写完整！")))
         return;
-    try {
-        db::FieldValues row = m_boxes.values({Grade, Major, Size, Counsellor});
-        row.append({Remark, entry::storedRemark(m_boxes.text(Remark))});
-        // The test trims, the stored values do not.
-        if (!entry::appendNew(schema::Classes, m_boxes.trimmedValues(duplicateKey().fields), row)) {
-            ui::tell(duplicateKey().message);
-            m_ui->Text1->setFocus();
-            return;
-        }
-    } catch (const DbError &error) {
-        ui::reportDbError(error);
-        return;
-    }
-    ui::tell(QStringLiteral("添加成功!"));
-    showAllClasses();
+    db::FieldValues row = m_boxes.values({Grade, Major, Size, Counsellor});
+    row.append({Remark, entry::storedRemark(m_boxes.text(Remark))});
+    // The test trims, the stored values do not.
+    ui::addRow({.append = ui::appendUnlessDuplicate(schema::Classes, m_boxes.trimmedValues(duplicateKey().fields), row),
+                .duplicate = {duplicateKey().message},
+                .focus = m_ui->Text1,
+                .refresh = [this] { showAllClasses(); }});
 }
 
 void Frm_AddClass::deleteClass()

@@ -1,7 +1,6 @@
 #include "classes/frm_findclass.h"
 
 #include "ui_frm_findclass.h"
-#include "app/session.h"
 #include "classes/classtable.h"
 #include "classes/frm_updateclass.h"
 #include "data/schema.h"
@@ -9,7 +8,8 @@
 
 using namespace classes;
 
-Frm_FindClass::Frm_FindClass(QWidget *parent) : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_FindClass>())
+Frm_FindClass::Frm_FindClass(qint16 AdminFlag, QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_FindClass>()), m_AdminFlag(AdminFlag)
 {
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
@@ -37,6 +37,5 @@ void Frm_FindClass::find()
     const std::optional<Statement> statement = ui::acceptedQuery(query);
     if (!statement)
         return;
-    session::QuerySql = *statement;
-    handOver(ui::factory<Frm_UpdateClass>());
+    handOver(ui::factory<Frm_UpdateClass>(*statement, m_AdminFlag));
 }

@@ -8,17 +8,18 @@ namespace Ui {
 class Frm_FindClass;
 }
 
-// Query screen of the classes: builds a statement from one or two conditions, stores it
-// in QuerySql and hands over to the class modification screen.
+// Query screen of the classes: builds a statement from one or two conditions and hands it
+// over, as QuerySql, to the class modification screen, which it opens with its AdminFlag.
 class Frm_FindClass : public ui::Screen
 {
     Q_OBJECT
 public:
-    explicit Frm_FindClass(QWidget *parent = nullptr);
+    explicit Frm_FindClass(qint16 AdminFlag, QWidget *parent = nullptr);
     ~Frm_FindClass() override;
 
 private:
     void find();
 
     std::unique_ptr<Ui::Frm_FindClass> m_ui;
+    const qint16 m_AdminFlag;
 };

@@ -1,7 +1,6 @@
 #include "classes/frm_updateclass.h"
 
 #include "ui_frm_updateclass.h"
-#include "app/session.h"
 #include "classes/classtable.h"
 #include "classes/frm_findclass.h"
 #include "data/schema.h"
@@ -9,8 +8,8 @@
 
 using namespace classes;
 
-Frm_UpdateClass::Frm_UpdateClass(QWidget *parent)
-    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_UpdateClass>())
+Frm_UpdateClass::Frm_UpdateClass(const Statement &QuerySql, qint16 AdminFlag, QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_UpdateClass>()), m_AdminFlag(AdminFlag)
 {
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
@@ -23,7 +22,7 @@ Frm_UpdateClass::Frm_UpdateClass(QWidget *parent)
     connect(m_ui->Command2, &QPushButton::clicked, this, &QDialog::close);
     finishSetup(9360, 6270);
     // The query's rows, once, when the screen opens.
-    m_ui->DataGrid1->setRecordSource(session::QuerySql);
+    m_ui->DataGrid1->setRecordSource(QuerySql);
     m_ui->DataGrid1->refreshWhenShown();
 }
 
@@ -31,7 +30,7 @@ Frm_UpdateClass::~Frm_UpdateClass() = default;
 
 void Frm_UpdateClass::modifyClass()
 {
-    if (!ui::allowedToModify(session::AdminFlag))
+    if (!ui::allowedToModify(m_AdminFlag))
         return;
     if (!ui::requireFilled({m_ui->Text1, m_ui->Text2, m_ui->Text3, m_ui->Text4},
                            QStringLiteral("请填写要修改班级资料的内容！")))
@@ -55,5 +54,5 @@ db::FieldValues Frm_UpdateClass::changes(qint64 id) const
 
 void Frm_UpdateClass::back()
 {
-    handOver(ui::factory<Frm_FindClass>());
+    handOver(ui::factory<Frm_FindClass>(m_AdminFlag));
 }

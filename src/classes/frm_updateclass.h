@@ -10,13 +10,14 @@ namespace Ui {
 class Frm_UpdateClass;
 }
 
-// Modification screen of the classes: shows the rows of QuerySql and lets an
-// administrator change the major, head count, counsellor and remark of a class.
+// Modification screen of the classes: shows the rows of QuerySql, the statement its query
+// screen handed over, and lets an administrator (AdminFlag 1) change the major, head count,
+// counsellor and remark of a class.
 class Frm_UpdateClass : public ui::Screen
 {
     Q_OBJECT
 public:
-    explicit Frm_UpdateClass(QWidget *parent = nullptr);
+    Frm_UpdateClass(const Statement &QuerySql, qint16 AdminFlag, QWidget *parent = nullptr);
     ~Frm_UpdateClass() override;
 
 private:
@@ -26,5 +27,6 @@ private:
     void back();
 
     std::unique_ptr<Ui::Frm_UpdateClass> m_ui;
+    const qint16 m_AdminFlag;
     ui::FieldBoxes m_boxes;
 };

@@ -1,7 +1,6 @@
 #include "courses/frm_findgrean.h"
 
 #include "ui_frm_findgrean.h"
-#include "app/session.h"
 #include "courses/coursetable.h"
 #include "courses/frm_updategrean.h"
 #include "data/schema.h"
@@ -30,7 +29,8 @@ const ui::TwoModeQuery &courseQuery()
 
 } // namespace
 
-Frm_FindGrean::Frm_FindGrean(QWidget *parent) : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_FindGrean>())
+Frm_FindGrean::Frm_FindGrean(qint16 AdminFlag, QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_FindGrean>()), m_AdminFlag(AdminFlag)
 {
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
@@ -50,6 +50,5 @@ void Frm_FindGrean::find()
     const std::optional<Statement> statement = ui::acceptedQuery(m_boxes, courseQuery());
     if (!statement)
         return;
-    session::QuerySql = *statement;
-    handOver(ui::factory<Frm_UpdateGrean>());
+    handOver(ui::factory<Frm_UpdateGrean>(*statement, m_AdminFlag));
 }

@@ -2,12 +2,10 @@
 
 #include "ui_frm_shezgrean.h"
 #include "courses/coursetable.h"
-#include "data/dberror.h"
 #include "data/dialect.h"
 #include "data/entry.h"
 #include "data/schema.h"
 #include "ui/conditionquery.h"
-#include "ui/prompt.h"
 #include "ui/rowactions.h"
 
 using namespace courses;
@@ -52,22 +50,14 @@ void Frm_SheZGrean::addCourse()
 {
     if (!requireFilled(QStringLiteral("基本课程设置资料不能为空,请填写完整！")))
         return;
-    try {
-        db::FieldValues row = m_boxes.values({Major, Grade});
-        row.append({Semester, dialect::dateValue(m_ui->DTPicker1->date())});
-        row.append(m_boxes.values({Name, Textbook, Teacher, Hours, Room, Kind, ExamKind}));
-        // The test trims, the stored values do not.
-        if (!entry::appendNew(schema::Courses, m_boxes.trimmedValues(duplicateKey().fields), row)) {
-            ui::tell(duplicateKey().message);
-            m_ui->Text1->setFocus();
-            return;
-        }
-    } catch (const DbError &error) {
-        ui::reportDbError(error);
-        return;
-    }
-    ui::tell(QStringLiteral("添加成功!"));
-    showAllCourses();
+    db::FieldValues row = m_boxes.values({Major, Grade});
+    row.append({Semester, dialect::dateValue(m_ui->DTPicker1->date())});
+    row.append(m_boxes.values({Name, Textbook, Teacher, Hours, Room, Kind, ExamKind}));
+    // The test trims, the stored values do not.
+    ui::addRow({.append = ui::appendUnlessDuplicate(schema::Courses, m_boxes.trimmedValues(duplicateKey().fields), row),
+                .duplicate = {duplicateKey().message},
+                .focus = m_ui->Text1,
+                .refresh = [this] { showAllCourses(); }});
 }
 
 void Frm_SheZGrean::deleteCourse()

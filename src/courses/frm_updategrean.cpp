@@ -1,7 +1,6 @@
 #include "courses/frm_updategrean.h"
 
 #include "ui_frm_updategrean.h"
-#include "app/session.h"
 #include "courses/coursetable.h"
 #include "courses/frm_findgrean.h"
 #include "data/schema.h"
@@ -10,8 +9,8 @@
 
 using namespace courses;
 
-Frm_UpdateGrean::Frm_UpdateGrean(QWidget *parent)
-    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_UpdateGrean>())
+Frm_UpdateGrean::Frm_UpdateGrean(const Statement &QuerySql, qint16 AdminFlag, QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_UpdateGrean>()), m_AdminFlag(AdminFlag)
 {
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
@@ -30,7 +29,7 @@ Frm_UpdateGrean::Frm_UpdateGrean(QWidget *parent)
     connect(m_ui->Command2, &QPushButton::clicked, this, &QDialog::close);
     finishSetup(10500, 6600);
     // The query's rows, once, when the screen opens.
-    m_ui->DataGrid1->setRecordSource(session::QuerySql);
+    m_ui->DataGrid1->setRecordSource(QuerySql);
     m_ui->DataGrid1->refreshWhenShown();
 }
 
@@ -38,7 +37,7 @@ Frm_UpdateGrean::~Frm_UpdateGrean() = default;
 
 void Frm_UpdateGrean::modifyCourse()
 {
-    if (!ui::allowedToModify(session::AdminFlag))
+    if (!ui::allowedToModify(m_AdminFlag))
         return;
     if (!courses::requireFilled({m_ui->Text1, m_ui->Text2, m_ui->Text4, m_ui->Text5, m_ui->Text6, m_ui->Text7,
                                  m_ui->Text8, m_ui->Combo1, m_ui->Combo2},
@@ -57,5 +56,5 @@ void Frm_UpdateGrean::modifyCourse()
 
 void Frm_UpdateGrean::back()
 {
-    handOver(ui::factory<Frm_FindGrean>());
+    handOver(ui::factory<Frm_FindGrean>(m_AdminFlag));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/statement.h"
 #include "ui/fieldboxes.h"
 #include "ui/screen.h"
 
@@ -9,13 +10,14 @@ namespace Ui {
 class Frm_UpdateGrean;
 }
 
-// Modification screen of the course table: shows the rows of QuerySql and lets an
-// administrator rewrite the course chosen by its major.
+// Modification screen of the course table: shows the rows of QuerySql, the statement its
+// query screen handed over, and lets an administrator (AdminFlag 1) rewrite the course
+// chosen by its major.
 class Frm_UpdateGrean : public ui::Screen
 {
     Q_OBJECT
 public:
-    explicit Frm_UpdateGrean(QWidget *parent = nullptr);
+    Frm_UpdateGrean(const Statement &QuerySql, qint16 AdminFlag, QWidget *parent = nullptr);
     ~Frm_UpdateGrean() override;
 
 private:
@@ -23,5 +25,6 @@ private:
     void back();
 
     std::unique_ptr<Ui::Frm_UpdateGrean> m_ui;
+    const qint16 m_AdminFlag;
     ui::FieldBoxes m_boxes;
 };

@@ -32,7 +32,9 @@ std::optional<qint64> appendIfNew(const QString &table, const db::FieldValues &k
 bool update(const QString &table, qint64 id, const db::FieldValues &values);
 bool remove(const QString &table, qint64 id);
 
-// A remark box left empty is stored as one blank, so no appended row has an empty remark.
+// The remark field of the tables that have one. A remark box left empty is stored as one
+// blank, so no appended row has an empty remark.
+inline const QString RemarkField = QStringLiteral("备注");
 QString storedRemark(const QString &typed);
 
 // How a delete or modification finds the row the user chose.

@@ -1,9 +1,9 @@
 #include "exchange/importpreview.h"
 
 #include "data/dberror.h"
-#include "exchange/filechooser.h"
 #include "exchange/sheetreader.h"
-#include "exchange/tableexport.h"
+#include "ui/filechooser.h"
+#include "ui/placement.h"
 #include "ui/progresswindow.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -95,7 +95,7 @@ QString linesText(const QList<int> &lines)
 // nullopt when the user cancelled or was told why not.
 std::optional<ImportPlan> readAndCheck(const ImportTarget &target, const QString &path, QWidget *parent)
 {
-    ui::ProgressWindow progress(parent, target.title, 0, ProgressFromRows, QStringLiteral("importProgress"));
+    ui::ProgressWindow progress(parent, target.title, 0, ui::ProgressFromRows, QStringLiteral("importProgress"));
     QString error;
     std::optional<QList<SheetRow>> sheet = readSheet(path, &error, [&](qint64 rows) {
         return progress.advance(QStringLiteral("正在读取第 %1 行").arg(rows), rows);
@@ -107,7 +107,7 @@ std::optional<ImportPlan> readAndCheck(const ImportTarget &target, const QString
         return std::nullopt;
     }
     const qint64 rows = sheet->size() - 1;
-    progress.restart(rows, ProgressFromRows);
+    progress.restart(rows, ui::ProgressFromRows);
     std::optional<ImportPlan> plan;
     try {
         plan = planImport(target, std::move(*sheet), [&](qint64 checked) {
@@ -136,6 +136,7 @@ ImportPreview::ImportPreview(const ImportTarget &target, const QString &fileName
     layout->addWidget(summary);
 
     m_rows->setObjectName(QStringLiteral("rows"));
+    m_rows->setAccessibleName(QStringLiteral("表格中的行"));
     m_rows->setModel(new PlanRows(m_plan, m_rows));
     m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_rows->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -158,7 +159,7 @@ ImportPreview::ImportPreview(const ImportTarget &target, const QString &fileName
     m_rows->setFont(ui::songFont(9));
     // Measured on the first rows only, however long the sheet.
     m_rows->resizeColumnsToContents();
-    resize(twips(13500), twips(8400));
+    ui::openFitted(this, QSize(twips(13500), twips(8400)));
 }
 
 ImportPreview::~ImportPreview() = default;
@@ -168,7 +169,7 @@ void ImportPreview::importRows()
     const int ready = m_plan.readyCount();
     StoreResult result;
     try {
-        ui::ProgressWindow progress(this, m_target.title, ready, ProgressFromRows, QStringLiteral("importProgress"));
+        ui::ProgressWindow progress(this, m_target.title, ready, ui::ProgressFromRows, QStringLiteral("importProgress"));
         result = storeReady(m_target, m_plan, [&](qint64 rows) {
             return progress.advance(QStringLiteral("正在导入第 %1 行，共 %2 行").arg(rows).arg(ready), rows);
         });
@@ -187,7 +188,7 @@ void ImportPreview::importRows()
 void runImport(const ImportTarget &target)
 {
     QWidget *parent = QApplication::activeWindow();
-    const QString path = fileChooser().openFile(parent, target.title,
+    const QString path = ui::fileChooser().openFile(parent, target.title,
                                                 QStringLiteral("表格文件 (*.xlsx *.ods *.csv)"));
     if (path.isEmpty())
         return;
@@ -211,16 +212,6 @@ void runImport(const ImportTarget &target)
     if (!stored.takenMeanwhile.isEmpty())
         text += QStringLiteral("\n其中%1在预览之后已有相同的记录，没有导入。").arg(linesText(stored.takenMeanwhile));
     ui::tell(text, target.title);
-}
-
-void importStudents()
-{
-    runImport(studentImport());
-}
-
-void importGrades()
-{
-    runImport(gradeImport());
 }
 
 } // namespace exchange

@@ -33,11 +33,9 @@ private:
     QPushButton *m_import;
 };
 
-// The menu commands: choose a .xlsx, .ods or .csv file, see its rows' verdicts, import the
-// ready rows; the result says how many rows were read, stored and skipped. Reading and
-// checking a long file shows its progress and can be cancelled.
+// An import's menu command: choose a .xlsx, .ods or .csv file, see its rows' verdicts, import
+// the ready rows into `target`; the result says how many rows were read, stored and skipped.
+// Reading and checking a long file shows its progress and can be cancelled.
 void runImport(const ImportTarget &target);
-void importStudents();
-void importGrades();
 
 } // namespace exchange

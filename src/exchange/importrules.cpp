@@ -1,11 +1,8 @@
 #include "exchange/importrules.h"
 
-#include "archive/archivetable.h"
 #include "data/dialect.h"
 #include "data/entry.h"
 #include "data/schema.h"
-#include "exchange/tableexport.h"
-#include "grades/gradetable.h"
 
 #include <QHash>
 #include <QSet>
@@ -34,14 +31,15 @@ Cell cellOf(const QStringList &fields, const QList<Cell> &cells, const QString &
     return cells.value(fields.indexOf(field));
 }
 
-// The duplicate test of the entry screen: 学号 and 姓名 trimmed for a student, 学号 as
-// typed for a grade, against the stored values as they are.
+// The duplicate test of the entry screen, against the stored values as they are.
 db::FieldValues keysOf(const ImportTarget &target, const QStringList &fields, const QList<Cell> &cells)
 {
-    if (target.kind == ImportTarget::Students)
-        return {{archive::Number, storedText(cellOf(fields, cells, archive::Number)).trimmed()},
-                {archive::Name, storedText(cellOf(fields, cells, archive::Name)).trimmed()}};
-    return {{grades::Number, storedText(cellOf(fields, cells, grades::Number))}};
+    db::FieldValues keys;
+    for (const QString &field : target.key) {
+        const QString text = storedText(cellOf(fields, cells, field));
+        keys.append({field, target.trimmedKey ? text.trimmed() : text});
+    }
+    return keys;
 }
 
 QString keyText(const db::FieldValues &keys)
@@ -56,10 +54,7 @@ QString keyText(const db::FieldValues &keys)
 // row. A key with an empty (NULL) field equals nothing, as in the duplicate test's SQL.
 QSet<QString> storedKeys(const ImportTarget &target)
 {
-    const db::FieldValues fields = keysOf(target, {}, {});
-    QStringList names;
-    for (const auto &[field, value] : fields)
-        names << field;
+    const QStringList &names = target.key;
     QSet<QString> keys;
     QSqlQuery query = db::run(Statement(QStringLiteral("SELECT %1 FROM %2").arg(names.join(QLatin1Char(',')), target.table)));
     while (query.next()) {
@@ -75,20 +70,18 @@ QSet<QString> storedKeys(const ImportTarget &target)
     return keys;
 }
 
-// The values to store: the recognised fields in the table's order, dates as ISO text, the
-// remark as the entry screens store it. A student always has a remark, as the entry screen
-// writes one; a grade has the remark and violation only when the file has their columns.
+// The values to store: the recognised fields and those always written, in the table's
+// order; dates as ISO text, a remark as the entry screens store it.
 db::FieldValues valuesOf(const ImportTarget &target, const QStringList &fields, const QList<Cell> &cells)
 {
     db::FieldValues values;
     for (const QString &field : schema::fieldsOf(target.table)) {
-        const bool isRemark = field == archive::Remark;
-        if (!fields.contains(field) && !(isRemark && target.kind == ImportTarget::Students))
+        if (!fields.contains(field) && !target.alwaysWritten.contains(field))
             continue;
         const Cell cell = cellOf(fields, cells, field);
         if (schema::isDateField(field))
             values.append({field, dialect::dateValue(dateOf(cell))});
-        else if (isRemark)
+        else if (field == entry::RemarkField)
             values.append({field, entry::storedRemark(storedText(cell))});
         else
             values.append({field, storedText(cell)});
@@ -97,28 +90,6 @@ db::FieldValues valuesOf(const ImportTarget &target, const QStringList &fields, 
 }
 
 } // namespace
-
-const ImportTarget &studentImport()
-{
-    // Every field but the remark, as the entry screen's boxes and date pickers.
-    static const ImportTarget target{
-        ImportTarget::Students, schema::Archive, QStringLiteral("从表格导入档案"),
-        {archive::Number, archive::Name, archive::Grade, archive::Major, archive::Sex, archive::Birth, archive::Nation,
-         archive::Origin, archive::Politics, archive::Address, archive::Postcode, archive::Phone, archive::Enrolled},
-        QStringLiteral("该学生档案已经存在")};
-    return target;
-}
-
-const ImportTarget &gradeImport()
-{
-    // The grade entry screen's text boxes, course kind and two date pickers.
-    static const ImportTarget target{
-        ImportTarget::Grades, schema::Grades, QStringLiteral("从表格导入成绩"),
-        {grades::Number, grades::Name, grades::Grade, grades::Major, grades::Term, grades::ExamDate, grades::Subject,
-         grades::Room, grades::CourseKind, grades::Score},
-        QStringLiteral("该学生成绩已经存在")};
-    return target;
-}
 
 int ImportPlan::readyCount() const
 {

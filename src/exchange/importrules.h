@@ -12,21 +12,24 @@
 
 // Rows of a spreadsheet into a table, by the rules of the table's entry screen: the same
 // required fields, the same duplicate test, dates stored as ISO text, an empty remark as one
-// blank. Every row gets a verdict before anything is written.
+// blank. Every row gets a verdict before anything is written. The subject that owns the
+// table declares its target beside the table's description (archive/, grades/).
 namespace exchange {
 
 struct ImportTarget
 {
-    enum Kind { Students, Grades };
-    Kind kind;
     QString table;
     QString title;         // of the import window and its messages
     QStringList required;  // what the entry screen requires
+    // The entry screen's duplicate test: a stored row with the values of these fields is the
+    // same row; `trimmedKey` when the test trims what is typed (the stored values never are).
+    QStringList key;
+    bool trimmedKey = false;
     QString duplicateText; // verdict of a row the table already has
+    // Written for every row, as the entry screen writes them, even when the file has no
+    // column for them (a remark: one blank); other fields only from a column of the file.
+    QStringList alwaysWritten = {};
 };
-
-const ImportTarget &studentImport();
-const ImportTarget &gradeImport();
 
 struct ImportRow
 {

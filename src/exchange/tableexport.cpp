@@ -5,9 +5,7 @@
 #include "data/rowcursor.h"
 #include "data/schema.h"
 #include "data/sql.h"
-#include "exchange/filechooser.h"
-#include "reports/reportdefinition.h"
-#include "reports/rowset.h"
+#include "ui/filechooser.h"
 #include "ui/progresswindow.h"
 #include "ui/prompt.h"
 #include "ui/recordgrid.h"
@@ -46,19 +44,26 @@ FormatText textOf(Format format)
     return {QStringLiteral("导出为 CSV 文件…"), QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv")};
 }
 
-// Runs `work`, with a progress window when there are more than ProgressFromRows rows.
+// Runs `work`, with a progress window when there are more than ui::ProgressFromRows rows.
 WriteResult withProgress(QWidget *parent, const QString &title, qint64 rowCount,
                          const std::function<WriteResult(const RowProgress &)> &work)
 {
-    if (rowCount <= ProgressFromRows)
+    if (rowCount <= ui::ProgressFromRows)
         return work({});
     const QString label = QStringLiteral("正在导出第 %1 行，共 %2 行");
     ui::ProgressWindow progress(parent, title, rowCount, 0, QStringLiteral("exportProgress"));
     return work([&](qint64 rows) { return progress.advance(label.arg(rows).arg(rowCount), rows); });
 }
 
-// The user's export to a chosen file; `write` does the writing. Returns the outcome, having
-// told the user of a failure.
+QString suggestedName(QWidget *parent)
+{
+    QString name = parent ? parent->window()->windowTitle().trimmed() : QString();
+    name.remove(QLatin1Char('/'));
+    return name.isEmpty() ? QStringLiteral("导出") : name;
+}
+
+} // namespace
+
 WriteResult exportTo(QWidget *parent, const QString &path, qint64 rowCount,
                      const std::function<WriteResult(const RowProgress &)> &write)
 {
@@ -77,14 +82,11 @@ WriteResult exportTo(QWidget *parent, const QString &path, qint64 rowCount,
     return result;
 }
 
-QString suggestedName(QWidget *parent)
+QString chooseExportFile(QWidget *parent, Format format, const QString &suggestedName)
 {
-    QString name = parent ? parent->window()->windowTitle().trimmed() : QString();
-    name.remove(QLatin1Char('/'));
-    return name.isEmpty() ? QStringLiteral("导出") : name;
+    const FormatText text = textOf(format);
+    return ui::fileChooser().saveFile(parent, text.command.chopped(1), suggestedName, text.filter, text.suffix);
 }
-
-} // namespace
 
 CellKind kindOf(const QString &field)
 {
@@ -94,6 +96,11 @@ CellKind kindOf(const QString &field)
     if (schema::isDateField(field))
         return CellKind::Date;
     return numbers.contains(field) ? CellKind::Number : CellKind::Text;
+}
+
+Column columnOf(const QString &field, int pixels)
+{
+    return {field, kindOf(field), charactersOf(pixels)};
 }
 
 WriteResult writeStatement(Format format, const QString &path, const Statement &statement,
@@ -123,41 +130,6 @@ WriteResult writeStatement(Format format, const QString &path, const Statement &
     }, progress);
 }
 
-QList<Column> reportColumns(const reports::ReportDefinition &definition)
-{
-    QList<reports::Box> boxes;
-    for (const reports::Box &box : definition.detail.boxes) {
-        if (box.isBound())
-            boxes << box;
-    }
-    std::stable_sort(boxes.begin(), boxes.end(), [](const reports::Box &a, const reports::Box &b) {
-        return a.left < b.left;
-    });
-    QList<Column> columns;
-    for (const reports::Box &box : boxes)
-        columns << Column{box.field, kindOf(box.field), charactersOf(twips(box.width))};
-    return columns;
-}
-
-WriteResult writeReport(Format format, const QString &path, const reports::ReportDefinition &definition,
-                        const reports::RowSet &rows, const RowProgress &progress)
-{
-    const QList<Column> columns = reportColumns(definition);
-    QList<int> indexes;
-    for (const Column &column : columns)
-        indexes << int(rows.fields.indexOf(column.caption));
-    int row = 0;
-    return writeSheet(format, path, columns, [&](QStringList &cells) {
-        if (row >= rows.size())
-            return false;
-        cells.clear();
-        for (int index : indexes)
-            cells << (index < 0 ? QString() : rows.text(row, index));
-        ++row;
-        return true;
-    }, progress);
-}
-
 QList<Column> gridColumns(const RecordGrid &grid)
 {
     const QStringList shown = grid.fieldNames();
@@ -169,7 +141,7 @@ QList<Column> gridColumns(const RecordGrid &grid)
             if (model->headerData(c, Qt::Horizontal).toString() == field)
                 width = grid.columnWidth(c);
         }
-        columns << Column{field, kindOf(field), charactersOf(width)};
+        columns << columnOf(field, width);
     }
     return columns;
 }
@@ -197,9 +169,7 @@ void exportGrid(RecordGrid *grid, Format format)
         ui::tell(QStringLiteral("表格中还没有可以导出的记录。"));
         return;
     }
-    const FormatText text = textOf(format);
-    const QString path = fileChooser().saveFile(grid->window(), text.command.chopped(1), suggestedName(grid),
-                                                text.filter, text.suffix);
+    const QString path = chooseExportFile(grid->window(), format, suggestedName(grid));
     if (path.isEmpty())
         return;
     qint64 rowCount = 0;
@@ -217,27 +187,6 @@ void exportGrid(RecordGrid *grid, Format format)
         ui::tell(QStringLiteral("已导出 %1 行到 %2").arg(result.rows).arg(QDir::toNativeSeparators(path)));
     else if (result.outcome == WriteResult::Cancelled)
         ui::tell(QStringLiteral("已取消导出，没有写入文件。"));
-}
-
-QString exportReport(QWidget *parent, const reports::ReportDefinition &definition, const reports::RowSet &rows)
-{
-    const FormatText text = textOf(Format::Xlsx);
-    const QString path = fileChooser().saveFile(parent, text.command.chopped(1), definition.windowCaption, text.filter,
-                                                text.suffix);
-    if (path.isEmpty())
-        return {};
-    const WriteResult result = exportTo(parent, path, rows.size(), [&](const RowProgress &progress) {
-        return writeReport(Format::Xlsx, path, definition, rows, progress);
-    });
-    switch (result.outcome) {
-    case WriteResult::Written:
-        return QStringLiteral("已保存到 ") + QDir::toNativeSeparators(path);
-    case WriteResult::Cancelled:
-        return QStringLiteral("已取消导出，没有写入文件");
-    case WriteResult::Failed:
-        break;
-    }
-    return {};
 }
 
 } // namespace exchange

@@ -6,30 +6,21 @@
 class QWidget;
 class RecordGrid;
 
-namespace reports {
-struct ReportDefinition;
-class RowSet;
-} // namespace reports
-
-// Grids and reports to .xlsx and .csv: every row, captions = field names, the hidden id left out.
+// Rows to .xlsx and .csv files the user chooses: every row, captions = field names, the
+// hidden id left out. The grids' export commands are here; a report's rows go through the
+// same steps (reports/reportexport.h).
 namespace exchange {
-
-// More rows than this are written with a progress window and a cancel button.
-constexpr qint64 ProgressFromRows = 10000;
 
 // How a field's values go to .xlsx: the fields entered with a date picker as dates, the
 // counts and amounts as numbers, everything else as text.
 CellKind kindOf(const QString &field);
+// The column of `field` as wide as `pixels` on screen.
+Column columnOf(const QString &field, int pixels);
 
 // Every row of `statement`, the columns named by the captions of `columns`, to `path`.
 // Throws DbError (no file is left then).
 WriteResult writeStatement(Format format, const QString &path, const Statement &statement,
                            const QList<Column> &columns, const RowProgress &progress = {});
-
-// A report's columns: its detail band's bound boxes, left to right, sized like the boxes.
-QList<Column> reportColumns(const reports::ReportDefinition &definition);
-WriteResult writeReport(Format format, const QString &path, const reports::ReportDefinition &definition,
-                        const reports::RowSet &rows, const RowProgress &progress = {});
 
 // The grid's columns as shown (the hidden id and the fields not shown left out), sized
 // like the grid's.
@@ -43,8 +34,14 @@ void installGridCommands();
 // The user's export of a grid: asks for the file, writes every row of the grid's record
 // source (with progress when long), says how it went.
 void exportGrid(RecordGrid *grid, Format format);
-// The user's export of a report's rows to .xlsx from its preview window. Failures are told
-// in a message; returns the line for the window's status bar ("" when nothing was chosen).
-QString exportReport(QWidget *parent, const reports::ReportDefinition &definition, const reports::RowSet &rows);
+
+// The steps of an export, for whatever rows are exported:
+// the file the user chooses to write in `format`, `suggestedName` offered; "" when none.
+QString chooseExportFile(QWidget *parent, Format format, const QString &suggestedName);
+// Writes the chosen file `path` with `write`, with a progress window when there are more
+// than ui::ProgressFromRows rows; the user is told of a database error or a file that cannot
+// be written. Returns the outcome.
+WriteResult exportTo(QWidget *parent, const QString &path, qint64 rowCount,
+                     const std::function<WriteResult(const RowProgress &)> &write);
 
 } // namespace exchange

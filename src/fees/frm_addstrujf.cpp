@@ -1,11 +1,9 @@
 #include "fees/frm_addstrujf.h"
 
 #include "ui_frm_addstrujf.h"
-#include "data/dberror.h"
 #include "data/entry.h"
 #include "data/schema.h"
 #include "fees/feetable.h"
-#include "ui/prompt.h"
 #include "ui/rowactions.h"
 
 using namespace fees;
@@ -44,23 +42,15 @@ void Frm_AddStruJF::addPayment()
 {
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("交费资料不能为空,请填写完整！")))
         return;
-    try {
-        // The amounts are stored as typed; none is derived from the others.
-        db::FieldValues row = m_boxes.values({Grade, Number, Name, Major});
-        row.append(m_dates.values({Semester, Date}));
-        row.append(m_boxes.values({Due, Paid, Owed}));
-        // The test trims, the stored values do not.
-        if (!entry::appendNew(schema::Fees, m_boxes.trimmedValues(duplicateKey().fields), row)) {
-            ui::tell(duplicateKey().message);
-            m_ui->Text1->setFocus();
-            return;
-        }
-    } catch (const DbError &error) {
-        ui::reportDbError(error);
-        return;
-    }
-    ui::tell(QStringLiteral("添加成功!"));
-    showAllPayments();
+    // The amounts are stored as typed; none is derived from the others.
+    db::FieldValues row = m_boxes.values({Grade, Number, Name, Major});
+    row.append(m_dates.values({Semester, Date}));
+    row.append(m_boxes.values({Due, Paid, Owed}));
+    // The test trims, the stored values do not.
+    ui::addRow({.append = ui::appendUnlessDuplicate(schema::Fees, m_boxes.trimmedValues(duplicateKey().fields), row),
+                .duplicate = {duplicateKey().message},
+                .focus = m_ui->Text1,
+                .refresh = [this] { showAllPayments(); }});
 }
 
 void Frm_AddStruJF::deletePayment()

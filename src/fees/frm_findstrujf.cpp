@@ -1,7 +1,6 @@
 #include "fees/frm_findstrujf.h"
 
 #include "ui_frm_findstrujf.h"
-#include "app/session.h"
 #include "data/schema.h"
 #include "fees/feetable.h"
 #include "fees/frm_updatestrujf.h"
@@ -9,7 +8,8 @@
 
 using namespace fees;
 
-Frm_FindStruJF::Frm_FindStruJF(QWidget *parent) : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_FindStruJF>())
+Frm_FindStruJF::Frm_FindStruJF(qint16 AdminFlag, QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_FindStruJF>()), m_AdminFlag(AdminFlag)
 {
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
@@ -37,6 +37,5 @@ void Frm_FindStruJF::find()
     const std::optional<Statement> statement = ui::acceptedQuery(query, QStringLiteral("请输入查询条件！"));
     if (!statement)
         return;
-    session::QuerySql = *statement;
-    handOver(ui::factory<Frm_UpdateStruJF>());
+    handOver(ui::factory<Frm_UpdateStruJF>(*statement, m_AdminFlag));
 }

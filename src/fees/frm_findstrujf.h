@@ -8,17 +8,19 @@ namespace Ui {
 class Frm_FindStruJF;
 }
 
-// Query screen of the fee payments: builds a statement from one or two conditions,
-// stores it in QuerySql and hands over to the fee modification screen.
+// Query screen of the fee payments: builds a statement from one or two conditions and
+// hands it over, as QuerySql, to the fee modification screen, which it opens with its
+// AdminFlag.
 class Frm_FindStruJF : public ui::Screen
 {
     Q_OBJECT
 public:
-    explicit Frm_FindStruJF(QWidget *parent = nullptr);
+    explicit Frm_FindStruJF(qint16 AdminFlag, QWidget *parent = nullptr);
     ~Frm_FindStruJF() override;
 
 private:
     void find();
 
     std::unique_ptr<Ui::Frm_FindStruJF> m_ui;
+    const qint16 m_AdminFlag;
 };

@@ -1,7 +1,6 @@
 #include "fees/frm_updatestrujf.h"
 
 #include "ui_frm_updatestrujf.h"
-#include "app/session.h"
 #include "data/schema.h"
 #include "fees/feetable.h"
 #include "fees/frm_findstrujf.h"
@@ -9,8 +8,8 @@
 
 using namespace fees;
 
-Frm_UpdateStruJF::Frm_UpdateStruJF(QWidget *parent)
-    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_UpdateStruJF>())
+Frm_UpdateStruJF::Frm_UpdateStruJF(const Statement &QuerySql, qint16 AdminFlag, QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_UpdateStruJF>()), m_AdminFlag(AdminFlag)
 {
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
@@ -27,7 +26,7 @@ Frm_UpdateStruJF::Frm_UpdateStruJF(QWidget *parent)
     connect(m_ui->Command2, &QPushButton::clicked, this, &QDialog::close);
     finishSetup(10260, 6600);
     // The query's rows, once, when the screen opens.
-    m_ui->DataGrid1->setRecordSource(session::QuerySql);
+    m_ui->DataGrid1->setRecordSource(QuerySql);
     m_ui->DataGrid1->refreshWhenShown();
 }
 
@@ -35,7 +34,7 @@ Frm_UpdateStruJF::~Frm_UpdateStruJF() = default;
 
 void Frm_UpdateStruJF::modifyPayment()
 {
-    if (!ui::allowedToModify(session::AdminFlag))
+    if (!ui::allowedToModify(m_AdminFlag))
         return;
     if (!ui::requireFilled({m_ui->Text1, m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text7, m_ui->Text8, m_ui->Text9},
                            QStringLiteral("请填写要修改学生档案资料的内容！")))
@@ -56,5 +55,5 @@ db::FieldValues Frm_UpdateStruJF::changes(qint64 id) const
 
 void Frm_UpdateStruJF::back()
 {
-    handOver(ui::factory<Frm_FindStruJF>());
+    handOver(ui::factory<Frm_FindStruJF>(m_AdminFlag));
 }

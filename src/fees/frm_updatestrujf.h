@@ -10,13 +10,14 @@ namespace Ui {
 class Frm_UpdateStruJF;
 }
 
-// Modification screen of the fee payments: shows the rows of QuerySql and lets an
-// administrator overwrite the payment chosen in the grid.
+// Modification screen of the fee payments: shows the rows of QuerySql, the statement its
+// query screen handed over, and lets an administrator (AdminFlag 1) overwrite the payment
+// chosen in the grid.
 class Frm_UpdateStruJF : public ui::Screen
 {
     Q_OBJECT
 public:
-    explicit Frm_UpdateStruJF(QWidget *parent = nullptr);
+    Frm_UpdateStruJF(const Statement &QuerySql, qint16 AdminFlag, QWidget *parent = nullptr);
     ~Frm_UpdateStruJF() override;
 
 private:
@@ -26,5 +27,6 @@ private:
     void back();
 
     std::unique_ptr<Ui::Frm_UpdateStruJF> m_ui;
+    const qint16 m_AdminFlag;
     ui::FieldBoxes m_boxes;
 };

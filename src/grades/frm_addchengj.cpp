@@ -1,13 +1,11 @@
 #include "grades/frm_addchengj.h"
 
 #include "ui_frm_addchengj.h"
-#include "data/dberror.h"
 #include "data/dialect.h"
 #include "data/entry.h"
 #include "data/schema.h"
 #include "grades/gradetable.h"
 #include "ui/conditionquery.h"
-#include "ui/prompt.h"
 #include "ui/rowactions.h"
 
 using namespace grades;
@@ -48,22 +46,15 @@ void Frm_AddChengJ::addGrade()
 {
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("成绩资料不能为空,请填写！")))
         return;
-    try {
-        db::FieldValues row = m_boxes.values({Number, Name, Grade, Major});
-        row.append({Term, dialect::dateValue(m_ui->DTPicker1->date())});
-        row.append({ExamDate, dialect::dateValue(m_ui->DTPicker2->date())});
-        row.append(m_boxes.values({Subject, Room, CourseKind, Score}));
-        if (!appendUnlessTaken(m_boxes.text(Number), row)) {
-            ui::tell(duplicateKey().message);
-            m_ui->Text1->setFocus();
-            return;
-        }
-    } catch (const DbError &error) {
-        ui::reportDbError(error);
-        return;
-    }
-    ui::tell(QStringLiteral("添加成功!"));
-    showAllGrades();
+    db::FieldValues row = m_boxes.values({Number, Name, Grade, Major});
+    row.append({Term, dialect::dateValue(m_ui->DTPicker1->date())});
+    row.append({ExamDate, dialect::dateValue(m_ui->DTPicker2->date())});
+    row.append(m_boxes.values({Subject, Room, CourseKind, Score}));
+    // The number as typed: one row per student.
+    ui::addRow({.append = ui::appendUnlessDuplicate(schema::Grades, m_boxes.values(duplicateKey().fields), row),
+                .duplicate = {duplicateKey().message},
+                .focus = m_ui->Text1,
+                .refresh = [this] { showAllGrades(); }});
 }
 
 void Frm_AddChengJ::deleteGrade()

@@ -1,7 +1,6 @@
 #include "grades/frm_findchengj.h"
 
 #include "ui_frm_findchengj.h"
-#include "app/session.h"
 #include "data/schema.h"
 #include "grades/frm_updatechengj.h"
 #include "grades/gradetable.h"
@@ -27,7 +26,8 @@ const ui::TwoModeQuery &gradeQuery()
 
 } // namespace
 
-Frm_FindChengJ::Frm_FindChengJ(QWidget *parent) : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_FindChengJ>())
+Frm_FindChengJ::Frm_FindChengJ(qint16 AdminFlag, QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_FindChengJ>()), m_AdminFlag(AdminFlag)
 {
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
@@ -47,6 +47,5 @@ void Frm_FindChengJ::find()
     const std::optional<Statement> statement = ui::acceptedQuery(m_boxes, gradeQuery());
     if (!statement)
         return;
-    session::QuerySql = *statement;
-    handOver(ui::factory<Frm_UpdateChengJ>());
+    handOver(ui::factory<Frm_UpdateChengJ>(*statement, m_AdminFlag));
 }

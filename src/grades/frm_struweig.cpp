@@ -1,12 +1,10 @@
 #include "grades/frm_struweig.h"
 
 #include "ui_frm_struweig.h"
-#include "data/dberror.h"
 #include "data/dialect.h"
 #include "data/entry.h"
 #include "data/schema.h"
 #include "grades/gradetable.h"
-#include "ui/prompt.h"
 #include "ui/rowactions.h"
 
 using namespace grades;
@@ -41,23 +39,16 @@ void Frm_StruWeiG::addViolation()
 {
     if (!ui::requireFilled(requiredBoxes(), QStringLiteral("学生考试违规资料不能为空,请填写！")))
         return;
-    try {
-        db::FieldValues row = m_boxes.values({Number, Name, Grade, Major});
-        row.append({Term, dialect::dateValue(m_ui->DTPicker1->date())});
-        row.append({ExamDate, dialect::dateValue(m_ui->DTPicker2->date())});
-        row.append(m_boxes.values({Subject, Room, Violation}));
-        row.append({Remark, entry::storedRemark(m_boxes.text(Remark))});
-        if (!appendUnlessTaken(m_boxes.text(Number), row)) {
-            ui::tell(QStringLiteral("该学生已经存在，请重新输入！"));
-            m_ui->Text1->setFocus();
-            return;
-        }
-    } catch (const DbError &error) {
-        ui::reportDbError(error);
-        return;
-    }
-    ui::tell(QStringLiteral("添加成功!"));
-    showAllRows();
+    db::FieldValues row = m_boxes.values({Number, Name, Grade, Major});
+    row.append({Term, dialect::dateValue(m_ui->DTPicker1->date())});
+    row.append({ExamDate, dialect::dateValue(m_ui->DTPicker2->date())});
+    row.append(m_boxes.values({Subject, Room, Violation}));
+    row.append({Remark, entry::storedRemark(m_boxes.text(Remark))});
+    // The grade entry screen's test, in this screen's own words.
+    ui::addRow({.append = ui::appendUnlessDuplicate(schema::Grades, m_boxes.values(duplicateKey().fields), row),
+                .duplicate = {QStringLiteral("该学生已经存在，请重新输入！")},
+                .focus = m_ui->Text1,
+                .refresh = [this] { showAllRows(); }});
 }
 
 // Grade rows and violation rows alike.

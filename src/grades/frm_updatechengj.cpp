@@ -1,7 +1,6 @@
 #include "grades/frm_updatechengj.h"
 
 #include "ui_frm_updatechengj.h"
-#include "app/session.h"
 #include "data/schema.h"
 #include "grades/frm_findchengj.h"
 #include "grades/gradetable.h"
@@ -10,8 +9,8 @@
 
 using namespace grades;
 
-Frm_UpdateChengJ::Frm_UpdateChengJ(QWidget *parent)
-    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_UpdateChengJ>())
+Frm_UpdateChengJ::Frm_UpdateChengJ(const Statement &QuerySql, qint16 AdminFlag, QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_UpdateChengJ>()), m_AdminFlag(AdminFlag)
 {
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
@@ -32,7 +31,7 @@ Frm_UpdateChengJ::Frm_UpdateChengJ(QWidget *parent)
     connect(m_ui->Command2, &QPushButton::clicked, this, &QDialog::close);
     finishSetup(10260, 6360);
     // The query's rows, once, when the screen opens.
-    m_ui->DataGrid1->setRecordSource(session::QuerySql);
+    m_ui->DataGrid1->setRecordSource(QuerySql);
     m_ui->DataGrid1->refreshWhenShown();
 }
 
@@ -40,7 +39,7 @@ Frm_UpdateChengJ::~Frm_UpdateChengJ() = default;
 
 void Frm_UpdateChengJ::modifyGrade()
 {
-    if (!ui::allowedToModify(session::AdminFlag))
+    if (!ui::allowedToModify(m_AdminFlag))
         return;
     if (!ui::requireFilled({m_ui->Text1, m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text6, m_ui->Text7,
                             m_ui->Combo2, m_ui->Text8},
@@ -59,5 +58,5 @@ void Frm_UpdateChengJ::modifyGrade()
 
 void Frm_UpdateChengJ::back()
 {
-    handOver(ui::factory<Frm_FindChengJ>());
+    handOver(ui::factory<Frm_FindChengJ>(m_AdminFlag));
 }

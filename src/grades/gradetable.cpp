@@ -1,7 +1,7 @@
 #include "grades/gradetable.h"
 
-#include "data/entry.h"
 #include "data/schema.h"
+#include "exchange/importrules.h"
 
 namespace grades {
 
@@ -50,14 +50,20 @@ ui::DuplicateKey duplicateKey()
     return {{Number}, QStringLiteral("该学生成绩已经存在，请重新输入！")};
 }
 
-bool numberTaken(const QString &number)
+const exchange::ImportTarget &importTarget()
 {
-    return entry::exists(schema::Grades, {{Number, number}});
-}
-
-bool appendUnlessTaken(const QString &number, const db::FieldValues &row)
-{
-    return entry::appendNew(schema::Grades, {{Number, number}}, row).has_value();
+    // The grade entry screen's text boxes, course kind and two date pickers are required; the
+    // number is one row per student, as typed. A violation's kind and remark are written only
+    // from columns of their own.
+    static const exchange::ImportTarget target{
+        schema::Grades,
+        QStringLiteral("从表格导入成绩"),
+        {Number, Name, Grade, Major, Term, ExamDate, Subject, Room, CourseKind, Score},
+        duplicateKey().fields,
+        false,
+        QStringLiteral("该学生成绩已经存在"),
+    };
+    return target;
 }
 
 } // namespace grades

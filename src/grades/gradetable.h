@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace exchange {
+struct ImportTarget;
+}
+
 // What the grade and violation screens share about 成绩表: grades and violations are rows
 // of the same table, told apart by which of their fields hold values.
 namespace grades {
@@ -36,14 +40,12 @@ QList<int> columnWidthsTwips();
 // The items of the course-kind list.
 QStringList courseKinds();
 
-// A row is its student number, one row per student: the grade entry screen refuses a second
-// one (as the violation screen does, in its own words), and a delete acts only on the row of
-// the number typed.
+// A row is its student number as typed (any row, grade or violation), one row per student:
+// the grade entry screen refuses a second one (as the violation screen does, in its own
+// words), and a delete acts only on the row of the number typed.
 ui::DuplicateKey duplicateKey();
-// Any row of a student number, grade or violation, as typed: one row per student.
-// Throws DbError.
-bool numberTaken(const QString &number);
-// Appends `row` unless the number is taken (one test-and-append); false when it was.
-bool appendUnlessTaken(const QString &number, const db::FieldValues &row);
+
+// "从表格导入成绩": grades from a spreadsheet, by the grade entry screen's rules.
+const exchange::ImportTarget &importTarget();
 
 } // namespace grades

@@ -2,9 +2,9 @@
 
 #include "data/dberror.h"
 #include "data/schema.h"
-#include "exchange/filechooser.h"
-#include "exchange/tableexport.h"
 #include "legacy/jetfile.h"
+#include "ui/filechooser.h"
+#include "ui/placement.h"
 #include "ui/progresswindow.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -92,11 +92,15 @@ OldImportReport::OldImportReport(const QString &fileName, ImportPlan plan, QWidg
     tables->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tables->setFixedHeight(tables->horizontalHeader()->sizeHint().height() + tables->verticalHeader()->length()
                            + 2 * tables->frameWidth());
+    tables->setAccessibleName(QStringLiteral("各表的导入情况"));
     layout->addWidget(tables);
 
-    layout->addWidget(new QLabel(QStringLiteral("跳过的行："), this));
+    auto *skippedLabel = new QLabel(QStringLiteral("跳过的行："), this);
+    layout->addWidget(skippedLabel);
     QTableWidget *skipped = table(this, QStringLiteral("skipped"),
                                   {QStringLiteral("数据表"), QStringLiteral("行号"), QStringLiteral("原因")});
+    skippedLabel->setBuddy(skipped);
+    skipped->setAccessibleName(QStringLiteral("跳过的行"));
     skipped->setRowCount(skippedRows);
     int row = 0;
     for (const TablePlan &t : m_plan.tables) {
@@ -120,7 +124,7 @@ OldImportReport::OldImportReport(const QString &fileName, ImportPlan plan, QWidg
     ui::applyStandardFonts(this);
     tables->setFont(ui::songFont(9));
     skipped->setFont(ui::songFont(9));
-    resize(twips(10500), twips(7800));
+    ui::openFitted(this, QSize(twips(10500), twips(7800)));
 }
 
 void OldImportReport::importRows()
@@ -131,7 +135,7 @@ void OldImportReport::importRows()
         ui::ProgressWindow progress(this, Title, 0, 0, QStringLiteral("importProgress"));
         stored = storePlan(m_plan, [&](StoreStage stage, qint64 done, qint64 total) {
             // Every account shows how far hashing is; appending only when there are many rows.
-            progress.restart(total, stage == StoreStage::Hashing ? 0 : exchange::ProgressFromRows);
+            progress.restart(total, stage == StoreStage::Hashing ? 0 : ui::ProgressFromRows);
             const QString label = stage == StoreStage::Hashing ? QStringLiteral("正在加密第 %1 个帐户的密码，共 %2 个")
                                                                 : QStringLiteral("正在导入第 %1 行，共 %2 行");
             return progress.advance(label.arg(done + 1).arg(total), done);
@@ -151,7 +155,7 @@ void OldImportReport::importRows()
 void importOldFile()
 {
     QWidget *parent = QApplication::activeWindow();
-    const QString path = exchange::fileChooser().openFile(parent, Title, QStringLiteral("Access 数据库 (*.mdb)"));
+    const QString path = ui::fileChooser().openFile(parent, Title, QStringLiteral("Access 数据库 (*.mdb)"));
     if (path.isEmpty())
         return;
     QString error;

@@ -39,6 +39,16 @@ int PageView::pageCount() const
     return m_report ? m_report->pageCount() : 0;
 }
 
+QSize PageView::sizeHint() const
+{
+    if (!m_report)
+        return QAbstractScrollArea::sizeHint();
+    const double scale = logicalDpiX() / TwipsPerInch;
+    const int frame = 2 * frameWidth();
+    return QSize(qRound(m_report->paper.width() * scale) + 2 * Gap + verticalScrollBar()->sizeHint().width() + frame,
+                 qRound(m_report->paper.height() * scale) + 2 * Gap + frame);
+}
+
 void PageView::setZoom(Zoom zoom, int percent)
 {
     const int page = currentPage();

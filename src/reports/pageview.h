@@ -24,6 +24,9 @@ public:
     void setReport(const LaidOutReport *report);
     int pageCount() const;
 
+    // A page at 100% with the gaps around it, beside the vertical scroll bar.
+    QSize sizeHint() const override;
+
     void setZoom(Zoom zoom, int percent = 100);
     Zoom zoom() const { return m_zoom; }
     // Pixels per twip of the page images at the present zoom.

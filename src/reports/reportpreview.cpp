@@ -1,7 +1,8 @@
 #include "reports/reportpreview.h"
 
-#include "exchange/tableexport.h"
 #include "reports/pageview.h"
+#include "reports/reportexport.h"
+#include "ui/placement.h"
 #include "ui/progresswindow.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
@@ -75,6 +76,7 @@ ReportPreview::ReportPreview(const ReportDefinition &definition, const RowSet &r
     buildToolBar(layout);
     m_view = new PageView(this);
     m_view->setObjectName(QStringLiteral("pages"));
+    m_view->setAccessibleName(QStringLiteral("报表页面"));
     layout->addWidget(m_view, 1);
     m_status = new QStatusBar(this);
     m_status->setSizeGripEnabled(true);
@@ -84,7 +86,9 @@ ReportPreview::ReportPreview(const ReportDefinition &definition, const RowSet &r
     m_view->setReport(&m_layout);
     m_pageBox->setRange(1, m_layout.pageCount());
     m_pageCountLabel->setText(QStringLiteral(" 共 %1 页 ").arg(m_layout.pageCount()));
-    resize(twips(definition.windowWidth), twips(definition.windowHeight));
+    // Page one readable at the fit-width zoom: room for a page at 100% where the screen has
+    // it, never less than the window's own size where that fits.
+    ui::openFitted(this, sizeHint().expandedTo(QSize(twips(definition.windowWidth), twips(definition.windowHeight))));
     m_view->setFocus();
 }
 
@@ -129,6 +133,7 @@ void ReportPreview::buildToolBar(QLayout *layout)
     m_pageBox->setAlignment(Qt::AlignRight);
     m_pageBox->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("999999")) + 8);
     m_pageBox->setKeyboardTracking(false);
+    m_pageBox->setAccessibleName(QStringLiteral("页码"));
     bar->addWidget(m_pageBox);
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) {
         if (page - 1 != m_view->currentPage())
@@ -146,6 +151,7 @@ void ReportPreview::buildToolBar(QLayout *layout)
     m_zoomBox = new QComboBox(bar);
     m_zoomBox->setObjectName(QStringLiteral("zoom"));
     m_zoomBox->setToolTip(QStringLiteral("显示比例"));
+    m_zoomBox->setAccessibleName(m_zoomBox->toolTip());
     for (const ZoomChoice &choice : zoomChoices())
         m_zoomBox->addItem(QString::fromUtf8(choice.text));
     bar->addWidget(m_zoomBox);
@@ -250,7 +256,7 @@ void ReportPreview::choosePdfFile()
 
 void ReportPreview::chooseXlsxFile()
 {
-    const QString done = exchange::exportReport(this, m_definition, m_layout.rows());
+    const QString done = exportReport(this, m_definition, m_layout.rows());
     if (!done.isEmpty())
         m_status->showMessage(done);
 }

@@ -9,6 +9,10 @@ class QWidget;
 
 namespace ui {
 
+// Work on more rows than this (writing an export, reading, checking or storing an import)
+// shows its progress and can be cancelled.
+constexpr qint64 ProgressFromRows = 10000;
+
 // The window long work shows while it runs (writing a report or an export, reading and
 // checking an import): what it does, how far it has come, and "取消". Modal to the window
 // of `parent`; it appears once `showFrom` steps are done, so that short work shows none,

@@ -7,7 +7,10 @@
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <utility>
 
 namespace {
@@ -32,6 +35,8 @@ RecordGrid::RecordGrid(QWidget *parent) : QTableView(parent), m_model(new PagedQ
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAlternatingRowColors(true);
+    // Tab moves on to the next control, as in every other box; the arrow keys move in the grid.
+    setTabKeyNavigation(false);
     verticalHeader()->setDefaultSectionSize(22);
     // A narrow row marker, so that columns sized to fill the grid fit beside it.
     verticalHeader()->setFixedWidth(12);
@@ -103,6 +108,38 @@ void RecordGrid::showEvent(QShowEvent *event)
     QTableView::showEvent(event);
     if (std::exchange(m_refreshWhenShown, false))
         showRows(m_source);
+}
+
+void RecordGrid::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        chooseClickedRow(currentRow());
+        event->accept();
+        return;
+    }
+    // Some window systems turn the menu key into a context-menu event themselves; then this
+    // key never arrives here.
+    if ((key == Qt::Key_F10 && modifiers == Qt::ShiftModifier) || (key == Qt::Key_Menu && modifiers == Qt::NoModifier)) {
+        openContextMenu(event->modifiers());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void RecordGrid::openContextMenu(Qt::KeyboardModifiers modifiers)
+{
+    // Beside the current cell, or at the grid's top left corner without one.
+    QPoint spot(4, 4);
+    if (currentIndex().isValid()) {
+        scrollTo(currentIndex());
+        spot = visualRect(currentIndex()).center();
+    }
+    const QPoint position = viewport()->mapTo(this, spot);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, position, mapToGlobal(position), modifiers);
+    QCoreApplication::sendEvent(this, &menu);
 }
 
 QModelIndex RecordGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)

@@ -57,17 +57,22 @@ public:
     void setShownFields(const QStringList &fields);
 
 signals:
-    // Emitted after the current row moved to the row the user clicked.
+    // Emitted after the current row moved to the row the user clicked, or chose with the
+    // keyboard: Space or Enter on the current row.
     void rowClicked();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Space and Enter choose the current row as a click does; Shift+F10 and the menu key open
+    // the context menu at the current row.
+    void keyPressEvent(QKeyEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void applyColumnSettings();
     bool isShownField(const QString &field) const;
     void chooseClickedRow(int row);
+    void openContextMenu(Qt::KeyboardModifiers modifiers);
 
     PagedQueryModel *m_model;
     Statement m_source;

@@ -4,6 +4,7 @@
 #include "ui/prompt.h"
 #include "ui/recordgrid.h"
 
+#include <QWidget>
 #include <functional>
 
 namespace ui {
@@ -18,6 +19,34 @@ void tellNoRow(RowAction action)
 }
 
 } // namespace
+
+bool addRow(const Addition &addition)
+{
+    try {
+        switch (addition.append()) {
+        case Appended::Added:
+            break;
+        case Appended::Duplicate:
+            tell(addition.duplicate.text, addition.duplicate.title);
+            addition.focus->setFocus();
+            return false;
+        case Appended::Refused:
+            return false;
+        }
+    } catch (const DbError &error) {
+        reportDbError(error);
+        return false;
+    }
+    tell(addition.added.text, addition.added.title);
+    addition.refresh();
+    return true;
+}
+
+std::function<Appended()> appendUnlessDuplicate(const QString &table, const db::FieldValues &key,
+                                                const db::FieldValues &row)
+{
+    return [=] { return entry::appendNew(table, key, row) ? Appended::Added : Appended::Duplicate; };
+}
 
 bool allowedToModify(qint16 adminFlag)
 {

@@ -1,19 +1,51 @@
 #pragma once
 
 #include "data/entry.h"
+#include "ui/prompt.h"
 
 #include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
 
+class QWidget;
 class RecordGrid;
 
-// The steps the entry and modification screens share around a write: who may change rows,
-// the questions before a delete or a change, and which row the action works on.
+// The steps the entry and modification screens share around a write: adding a row, who may
+// change rows, the questions before a delete or a change, and which row the action works on.
 namespace ui {
 
-// The modification screens refuse changes unless the session's AdminFlag is 1:
+// What an entry screen's append did: Added; Duplicate, a stored row has the same key and
+// nothing was written; or Refused, the append told the user why itself.
+enum class Appended { Added, Duplicate, Refused };
+
+// A message without an icon.
+struct Message
+{
+    QString text;
+    QString title = AppTitle;
+};
+
+// The "增加" of an entry screen, after its required-field test.
+struct Addition
+{
+    std::function<Appended()> append; // throws DbError
+    Message duplicate;                // told after a Duplicate; the focus then goes to `focus`
+    QWidget *focus = nullptr;
+    std::function<void()> refresh;    // after a row was added: the list afresh, the boxes emptied
+    Message added = {QStringLiteral("添加成功!")};
+};
+
+// Appends; a duplicate is told and the focus put back in the first box; a database error is
+// reported; an added row is told, then the screen refreshed. True when a row was added.
+bool addRow(const Addition &addition);
+// The append of a table's entry screen: `row`, unless a stored row has the values of `key`
+// (the duplicate test, with the values as the screen's test takes them). Test and append
+// are one transaction (entry::appendNew).
+std::function<Appended()> appendUnlessDuplicate(const QString &table, const db::FieldValues &key,
+                                                const db::FieldValues &row);
+
+// The modification screens refuse changes unless the AdminFlag they were opened with is 1:
 // "对不起，您没有这个权限！" (title "提示", exclamation). Returns true when allowed.
 bool allowedToModify(qint16 adminFlag);
 

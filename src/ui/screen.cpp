@@ -1,9 +1,12 @@
 #include "ui/screen.h"
 
+#include "ui/placement.h"
+
 #include <QComboBox>
-#include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
-#include <QScreen>
+#include <QLabel>
+#include <QLineEdit>
 
 namespace ui {
 
@@ -22,6 +25,37 @@ void applyStandardFonts(QWidget *form)
         combo->setFont(songFont(12));
 }
 
+namespace {
+
+// A label's caption as read out: without the "&" that marks its access key.
+QString spokenCaption(const QLabel *label)
+{
+    QString caption = label->text();
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&'))
+            caption.remove(i, 1); // "&&" keeps one
+    }
+    return caption;
+}
+
+// An editable combo box takes the focus in its edit field, which screen readers announce by
+// itself: the field is named as the box is, by its own name or by its buddy label.
+void nameEditFields(QWidget *form)
+{
+    QHash<const QWidget *, QString> captions;
+    for (const QLabel *label : form->findChildren<QLabel *>()) {
+        if (label->buddy())
+            captions.insert(label->buddy(), spokenCaption(label));
+    }
+    for (const QComboBox *combo : form->findChildren<QComboBox *>()) {
+        if (combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(combo->accessibleName().isEmpty() ? captions.value(combo)
+                                                                                   : combo->accessibleName());
+    }
+}
+
+} // namespace
+
 Screen::Screen(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -39,12 +73,9 @@ void Screen::finishSetup(int clientWidthTwips, int clientHeightTwips)
         if (!button->isDefault())
             button->setAutoDefault(false);
     }
+    nameEditFields(this);
     setFixedSize(twips(clientWidthTwips), twips(clientHeightTwips));
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
 }
 
 void Screen::keyPressEvent(QKeyEvent *event)

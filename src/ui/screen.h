@@ -17,9 +17,10 @@ namespace ui {
 void applyStandardFonts(QWidget *form);
 QFont songFont(double pointSize, bool bold = false);
 
-// Base of every modal screen: fixed size, centred, no minimise/maximise box, and the
-// hand-over by which a screen closes itself and names the screen that opens in its place
-// (query screen -> modification screen -> query screen).
+// Base of every modal screen: fixed size, centred (its title bar in sight on a screen too
+// small for it), no minimise/maximise box, and the hand-over by which a screen closes itself
+// and names the screen that opens in its place (query screen -> modification screen -> query
+// screen).
 class Screen : public QDialog
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ public:
 protected:
     // Call at the end of the constructor, after the form was set up. Enter presses no
     // button unless one is made the default, and Esc presses the cancel button if any.
+    // An editable combo box's edit field is given the box's accessible name.
     void finishSetup(int clientWidthTwips, int clientHeightTwips);
     void setCancelButton(QPushButton *button) { m_cancel = button; }
     void keyPressEvent(QKeyEvent *event) override;
@@ -47,10 +49,11 @@ private:
 // Opens `first` modally and, while a screen hands over, each next one; each is fresh.
 void runScreens(const Screen::Factory &first);
 
-template<typename T>
-Screen::Factory factory()
+// Makes a T from copies of `arguments`, each time it is called.
+template<typename T, typename... Arguments>
+Screen::Factory factory(Arguments... arguments)
 {
-    return [] { return new T; };
+    return [=] { return new T(arguments...); };
 }
 
 } // namespace ui

@@ -1,8 +1,8 @@
 #include "users/frm_adduser.h"
 
 #include "data/accounts.h"
-#include "data/dberror.h"
 #include "ui/prompt.h"
+#include "ui/rowactions.h"
 #include "ui_frm_adduser.h"
 #include "users/usersource.h"
 
@@ -44,29 +44,22 @@ void Frm_AddUser::registerAccount()
         m_ui->Text1->setFocus();
         return;
     }
-    try {
-        if (accounts::find(name)) {
-            m_ui->Text1->setFocus();
-            ui::tell(QStringLiteral("该用户名已经存在，请使用其他用户名！"), WarningTitle);
-            return;
-        }
+    const auto append = [&] {
+        // A name taken is told before passwords that differ.
+        if (accounts::find(name))
+            return ui::Appended::Duplicate;
         if (again != plain) {
             ui::tell(QStringLiteral("两次输入的密码不同！"), WarningTitle);
             m_ui->Text3->setFocus();
-            return;
+            return ui::Appended::Refused;
         }
         // Name and password go in trimmed, as the login and change-password compare them;
         // the role as typed, as the login compares it.
-        if (!accounts::add(name, plain, role)) {
-            m_ui->Text1->setFocus();
-            ui::tell(QStringLiteral("该用户名已经存在，请使用其他用户名！"), WarningTitle);
-            return;
-        }
-    } catch (const DbError &error) {
-        ui::reportDbError(error);
-        return;
-    }
-    ui::tell(QStringLiteral("注册成功！"), QStringLiteral("提示"));
-    clearInputs();
-    users::refreshUserList();
+        return accounts::add(name, plain, role) ? ui::Appended::Added : ui::Appended::Duplicate;
+    };
+    ui::addRow({.append = append,
+                .duplicate = {QStringLiteral("该用户名已经存在，请使用其他用户名！"), WarningTitle},
+                .focus = m_ui->Text1,
+                .refresh = [this] { clearInputs(); users::refreshUserList(); },
+                .added = {QStringLiteral("注册成功！"), QStringLiteral("提示")}});
 }

@@ -1,6 +1,5 @@
 #include "users/frm_updatepass.h"
 
-#include "app/session.h"
 #include "data/accounts.h"
 #include "data/dberror.h"
 #include "data/password.h"
@@ -14,9 +13,9 @@ const QString WarningTitle = QStringLiteral("警告");
 // Wrong old passwords allowed per login, as the login window allows three attempts.
 constexpr int AllowedGuesses = 3;
 
-bool lockedOut()
+bool lockedOut(const Frm_UpdatePass::LoginState &state)
 {
-    return session::WrongOldPasswords >= AllowedGuesses;
+    return state.wrongOldPasswords >= AllowedGuesses;
 }
 
 void tellLockedOut()
@@ -26,17 +25,17 @@ void tellLockedOut()
 
 } // namespace
 
-void Frm_UpdatePass::openFromMenu()
+void Frm_UpdatePass::openFromMenu(LoginState &state)
 {
-    if (lockedOut()) {
+    if (lockedOut(state)) {
         tellLockedOut();
         return;
     }
-    ui::runScreens(ui::factory<Frm_UpdatePass>());
+    ui::runScreens([&state] { return new Frm_UpdatePass(state); });
 }
 
-Frm_UpdatePass::Frm_UpdatePass(QWidget *parent)
-    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_UpdatePass>())
+Frm_UpdatePass::Frm_UpdatePass(LoginState &state, QWidget *parent)
+    : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_UpdatePass>()), m_state(state)
 {
     m_ui->setupUi(this);
     ui::applyStandardFonts(this);
@@ -78,7 +77,7 @@ void Frm_UpdatePass::changePassword()
         if (!password::matches(account->storedPassword, oldPlain)) {
             // Telling right from wrong old passwords without limit would let anyone at the
             // desk guess any account's password.
-            if (++session::WrongOldPasswords >= AllowedGuesses) {
+            if (++m_state.wrongOldPasswords >= AllowedGuesses) {
                 tellLockedOut();
                 close();
                 return;

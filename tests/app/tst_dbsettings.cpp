@@ -11,6 +11,7 @@
 #include "support/buildtree.h"
 #include "support/fakechooser.h"
 #include "support/fakeprompter.h"
+#include "support/login.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "support/throwawayserver.h"
@@ -526,19 +527,20 @@ void TestDbSettings::startOnServerWithPassword()
 void TestDbSettings::statusBarNamesTheDatabase()
 {
     TestDb fixture;
-    Frm_Main main;
+    app::LoggedIn loggedIn = loggedInAs();
+    Frm_Main main(loggedIn);
     const QString database = db::description();
     QVERIFY(database.contains(TestDb::onServer() ? db::serverAddress()->name : fixture.path()));
     auto *panel = main.findChild<QLabel *>("PanelDb");
     QVERIFY(panel);
     QCOMPARE(panel->toolTip(), database);
+    // The window opens wide enough to show it.
+    showActive(main);
     // Shown whole, or with its middle left out: the database's own name stays in sight.
     QVERIFY2(panel->text() == database || panel->text().contains("…"), qPrintable(panel->text()));
     QVERIFY(panel->text().startsWith("数据库："));
     QVERIFY2(panel->text().endsWith(database.right(4)), qPrintable(panel->text()));
     QVERIFY(panel->width() >= panel->fontMetrics().horizontalAdvance(panel->text()));
-    // The window opens wide enough to show it.
-    showActive(main);
     QVERIFY2(panel->mapTo(&main, QPoint(panel->width(), 0)).x() <= main.width(),
              qPrintable(QStringLiteral("%1 %2").arg(panel->mapTo(&main, QPoint(panel->width(), 0)).x()).arg(main.width())));
     for (const char *other : {"Panel1", "Panel2", "Panel3"})

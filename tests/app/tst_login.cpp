@@ -1,22 +1,25 @@
 #include "app/appflow.h"
 #include "app/frm_login.h"
 #include "app/frm_main.h"
-#include "app/session.h"
+#include "data/login.h"
 #include "data/password.h"
 #include "data/schema.h"
 #include "data/sql.h"
 #include "support/fakeprompter.h"
 #include "support/login.h"
-#include "support/testdb.h"
 #include "support/screendriver.h"
+#include "support/testdb.h"
+#include "ui/recordgrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <sodium.h>
 
@@ -50,13 +53,13 @@ struct LoginRun
 
 } // namespace
 
+Q_DECLARE_METATYPE(Attempt)
 Q_DECLARE_METATYPE(QList<Attempt>)
 
 class TestLogin : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { session::AdminFlag = 0; }
     void attempts_data();
     void attempts();
     void failureLeavesFocusAndBoxes_data();
@@ -66,6 +69,8 @@ private slots:
     void clearTextPasswordIsReplacedByItsHash_data();
     void clearTextPasswordIsReplacedByItsHash();
     void commandsFollowTheRoleAcrossRelogin();
+    void queryScreensHandTheAdminFlagOn_data();
+    void queryScreensHandTheAdminFlagOn();
     void disabledShortcutsDoNothing();
     void exitAndReloginAnsweredNoChangeNothing();
 };
@@ -135,13 +140,17 @@ void TestLogin::attempts()
         // After three failures the fourth press closed the window: nothing is left open.
         if (messages.size() == 3)
             QVERIFY(!login || !login->isVisible());
-        QCOMPARE(session::AdminFlag, qint16(0));
+        QVERIFY(!login::current());
     } else {
         QCOMPARE(logins.size(), 1);
-        QCOMPARE(logins.at(0).at(0).toString(), loggedInAs);
+        const Login who = logins.at(0).at(0).value<Login>();
+        QCOMPARE(who, (Login{tries.last().name, loggedInAs}));
         QVERIFY(!login || !login->isVisible());
         QVERIFY(flow.mainWindow() && flow.mainWindow()->isVisible());
-        QCOMPARE(session::AdminFlag, qint16(loggedInAs == "管理员" ? 1 : 0));
+        // The data layer reads who works.
+        QVERIFY(login::current());
+        QCOMPARE(*login::current(), who);
+        QCOMPARE(login::current()->adminFlag(), qint16(loggedInAs == "管理员" ? 1 : 0));
     }
 }
 
@@ -294,7 +303,8 @@ void TestLogin::commandsFollowTheRoleAcrossRelogin()
     LoginRun run;
     QPointer<Frm_Main> main = run.logIn({"clerk", "pw", "用户"});
     QVERIFY(main);
-    QCOMPARE(session::AdminFlag, qint16(0));
+    QCOMPARE(*login::current(), (Login{"clerk", "用户"}));
+    QCOMPARE(login::current()->adminFlag(), qint16(0));
 
     QStringList everyCommand;
     for (QAction *action : main->findChildren<QAction *>()) {
@@ -312,12 +322,63 @@ void TestLogin::commandsFollowTheRoleAcrossRelogin()
                                           ui::Icon::Question, ui::Answer::No}));
     QVERIFY(!main || !main->isVisible());
     QVERIFY(run.flow.loginWindow() && run.flow.loginWindow()->isVisible());
+    QVERIFY(!login::current());
 
     main = run.logIn({"admin", "secret", "管理员"});
     QVERIFY(main && main->isVisible());
-    QCOMPARE(session::AdminFlag, qint16(1));
+    QCOMPARE(*login::current(), (Login{"admin", "管理员"}));
+    QCOMPARE(login::current()->adminFlag(), qint16(1));
     for (const QString &name : everyCommand)
         QVERIFY2(main->command(name)->isEnabled(), qPrintable(name));
+}
+
+void TestLogin::queryScreensHandTheAdminFlagOn_data()
+{
+    QTest::addColumn<Attempt>("who");
+    QTest::addColumn<QString>("told"); // when "修改" is pressed on the modification screen
+
+    QTest::newRow("ordinary user") << Attempt{"clerk", "pw", "用户"} << "对不起，您没有这个权限！";
+    QTest::newRow("administrator") << Attempt{"admin", "secret", "管理员"} << "您确定要修改吗？";
+}
+
+void TestLogin::queryScreensHandTheAdminFlagOn()
+{
+    QFETCH(Attempt, who);
+    QFETCH(QString, told);
+    LoginRun run;
+    run.fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}, {"人数", "45"}, {"辅导员", "王老师"}});
+    run.prompter.answerAlways("您确定要修改吗？", ui::Answer::No);
+    QPointer<Frm_Main> main = run.logIn(who);
+    QVERIFY(main);
+
+    // From the menu: query, modify, "返回", query and modify again, then "退出".
+    QStringList opened;
+    QPointer<QWidget> handled;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget *screen = QApplication::activeModalWidget();
+        if (!screen || screen == handled)
+            return;
+        handled = screen;
+        opened << screen->objectName();
+        if (screen->objectName() == "Frm_FindClass" && opened.size() > 3) {
+            press(screen, "Command3");
+        } else if (screen->objectName() == "Frm_FindClass") {
+            typeInto(screen, {"Combo1", "Combo2", "Text1"}, {"年级", "=", "2004"});
+            press(screen, "Command1");
+        } else {
+            clickRow(gridOf(screen), 0);
+            press(screen, "Command1");
+            press(screen, "Command3");
+        }
+    });
+    poll.start(10);
+    main->command("Mun_FindClass")->trigger();
+    poll.stop();
+
+    QCOMPARE(opened, QStringList({"Frm_FindClass", "Frm_UpdateClass", "Frm_FindClass", "Frm_UpdateClass",
+                                  "Frm_FindClass"}));
+    QCOMPARE(run.prompter.texts(), QStringList({told, told}));
 }
 
 void TestLogin::disabledShortcutsDoNothing()

@@ -6,8 +6,9 @@
 #include "data/accounts.h"
 #include "data/password.h"
 #include "support/fakeprompter.h"
-#include "support/testdb.h"
+#include "support/login.h"
 #include "support/screendriver.h"
+#include "support/testdb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -94,7 +95,8 @@ private slots:
 
 void TestShell::mainWindowMenusInOrder()
 {
-    Frm_Main main;
+    app::LoggedIn loggedIn = loggedInAs();
+    Frm_Main main(loggedIn);
     QStringList top;
     for (QAction *action : main.menuBar()->actions())
         top << action->text();
@@ -123,7 +125,8 @@ void TestShell::mainWindowMenusInOrder()
 
 void TestShell::menuCaptionsShownWhole()
 {
-    Frm_Main main;
+    app::LoggedIn loggedIn = loggedInAs();
+    Frm_Main main(loggedIn);
     main.show();
     const QList<QMenu *> menus = menusUnder(main.menuBar()->actions());
     QVERIFY(menus.size() >= 9);
@@ -183,7 +186,8 @@ void TestShell::qtDialogsInChinese()
 
 void TestShell::mainWindowFrame()
 {
-    Frm_Main main;
+    app::LoggedIn loggedIn = loggedInAs();
+    Frm_Main main(loggedIn);
     QCOMPARE(main.windowTitle(), QString("Morvane"));
     QCOMPARE(main.findChild<QLabel *>("Panel1")->text(), QString("欢迎使用Morvane"));
     QCOMPARE(main.findChild<QLabel *>("Panel2")->text(), QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));

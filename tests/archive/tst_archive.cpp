@@ -1,11 +1,12 @@
-#include "app/session.h"
 #include "archive/frm_adddanga.h"
 #include "archive/frm_finddanga.h"
 #include "archive/frm_updatedanga.h"
 #include "data/schema.h"
+#include "support/entrycases.h"
 #include "support/fakeprompter.h"
 #include "support/modifycases.h"
 #include "support/screendriver.h"
+#include "support/subjectscreens.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
 
@@ -18,7 +19,6 @@
 
 using ui::Answer;
 using ui::Prompt;
-Q_DECLARE_METATYPE(ui::Answer)
 
 namespace {
 
@@ -45,15 +45,6 @@ QStringList student(const QString &number, const QString &name, const QString &b
             "0571-88888888", "2004-09-01", remark};
 }
 
-qint64 addStudent(TestDb &db, const QStringList &row)
-{
-    const QStringList fields = schema::fieldsOf(Archive);
-    db::FieldValues values;
-    for (int i = 0; i < fields.size(); ++i)
-        values.append({fields.at(i), row.value(i)});
-    return db.insert(Archive, values);
-}
-
 // A row as entered with an untouched enrolment picker.
 QStringList entered(QStringList row)
 {
@@ -68,15 +59,6 @@ QStringList textsOf(const QStringList &row)
     texts.removeAt(12);
     texts.removeAt(5);
     return texts;
-}
-
-QStringList storedStudents(const TestDb &db)
-{
-    QStringList keys;
-    for (const QStringList &row : db.rows(Stored))
-        keys << row.at(0) + '|' + row.at(1);
-    keys.sort();
-    return keys;
 }
 
 
@@ -124,10 +106,7 @@ private slots:
 
 void TestArchive::screensAsLaidOut_data()
 {
-    QTest::addColumn<QString>("screen");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QSize>("client");
-    QTest::addColumn<QStringList>("tabOrder");
+    addLayoutColumns();
     QTest::addColumn<QStringList>("fonts"); // control=points
 
     QTest::newRow("entry") << "Frm_AddDangA" << "学生档案增加" << QSize(684, 472)
@@ -149,38 +128,18 @@ void TestArchive::screensAsLaidOut_data()
 void TestArchive::screensAsLaidOut()
 {
     QFETCH(QString, screen);
-    QFETCH(QString, title);
-    QFETCH(QSize, client);
-    QFETCH(QStringList, tabOrder);
     QFETCH(QStringList, fonts);
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004002", "李四"));
-    addStudent(db, student("2004001", "张三"));
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004002"});
-    std::unique_ptr<QDialog> form;
-    if (screen == "Frm_AddDangA")
-        form = std::make_unique<Frm_AddDangA>();
-    else if (screen == "Frm_UpdateDangA")
-        form = std::make_unique<Frm_UpdateDangA>();
-    else
-        form = std::make_unique<Frm_FindDangA>();
-    showActive(*form);
-
-    QCOMPARE(form->objectName(), screen);
-    QCOMPARE(form->windowTitle(), title);
-    QCOMPARE(form->size(), client);
-    QCOMPARE(tabChain(form.get(), tabOrder), tabOrder);
+    db.insertRow(Archive, student("2004002", "李四"));
+    db.insertRow(Archive, student("2004001", "张三"));
+    const std::unique_ptr<QDialog> form = openLayoutCase(Statement(Head + "学号 = ?", {"2004002"}));
+    QVERIFY(form);
     for (const QString &font : fonts) {
         const QFont shown = control(form.get(), font.section('=', 0, 0))->font();
         QCOMPARE(shown.family(), QStringLiteral("宋体"));
         QCOMPARE(shown.pointSizeF(), font.section('=', 1).toDouble());
     }
-    // Every input starts empty and the pickers at 11 May 2004.
-    for (QLineEdit *edit : form->findChildren<QLineEdit *>())
-        QVERIFY2(edit->text().isEmpty() || edit->parent()->inherits("QDateEdit"), qPrintable(edit->objectName()));
-    for (QDateEdit *picker : form->findChildren<QDateEdit *>())
-        QCOMPARE(picker->date(), QDate(2004, 5, 11));
 
     if (screen == "Frm_FindDangA") {
         QCOMPARE(focusName(*form), QString("Command1"));
@@ -256,7 +215,7 @@ void TestArchive::addStoresWhatWasTyped()
     QFETCH(QStringList, stored);
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004009", "王五"));
+    db.insertRow(Archive, student("2004009", "王五"));
     Frm_AddDangA screen;
     showActive(screen);
     typeInto(&screen, EntryBoxes, typed);
@@ -291,22 +250,11 @@ void TestArchive::duplicateIsNumberAndNameTrimmed()
     QFETCH(bool, refused);
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004001", "张三"));
+    db.insertRow(Archive, student("2004001", "张三"));
     Frm_AddDangA screen;
     showActive(screen);
-    QStringList typed = textsOf(student(number, name));
-    typeInto(&screen, EntryBoxes, typed);
-    press(&screen, "Command1");
-
-    if (refused) {
-        QCOMPARE(prompter.shown(), QList<Prompt>({{"该学生档案已经存在，请重新输入！"}}));
-        QCOMPARE(db.count(Archive), 1);
-        QCOMPARE(boxTexts(&screen, EntryBoxes), typed);
-        QCOMPARE(focusName(screen), QString("Text1"));
-    } else {
-        QCOMPARE(prompter.shown(), QList<Prompt>({{"添加成功!"}}));
-        QCOMPARE(db.count(Archive), 2);
-    }
+    checkAddition(&screen, prompter, db, {EntryBoxes, Stored, "该学生档案已经存在，请重新输入！"},
+                  textsOf(student(number, name)), refused);
 }
 
 void TestArchive::requiredInputs_data()
@@ -328,7 +276,7 @@ void TestArchive::requiredInputs()
     QFETCH(QString, message);
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004001", "张三"));
+    db.insertRow(Archive, student("2004001", "张三"));
     Frm_AddDangA screen;
     showActive(screen);
     clickRow(gridOf(&screen), 0); // enables "删除" and fills every box
@@ -347,7 +295,7 @@ void TestArchive::clickCopiesTheRowAndEnablesDelete()
     TestDb db;
     FakePrompter prompter;
     const QStringList row = student("2004001", "张三", "1985-01-02", " ");
-    addStudent(db, row);
+    db.insertRow(Archive, row);
     Frm_AddDangA screen;
     showActive(screen);
     clickRow(gridOf(&screen), 0);
@@ -404,11 +352,11 @@ void TestArchive::deleteActsOnTheClickedRow()
     QFETCH(QStringList, remaining);
     TestDb db;
     FakePrompter prompter;
-    addStudent(db, student("2004002", "李四"));
-    addStudent(db, student("2004001", "张三"));
-    addStudent(db, student("2004001", "张四"));
+    db.insertRow(Archive, student("2004002", "李四"));
+    db.insertRow(Archive, student("2004001", "张三"));
+    db.insertRow(Archive, student("2004001", "张四"));
     if (twin)
-        addStudent(db, student("2004001", "张三", "1985-05-06"));
+        db.insertRow(Archive, student("2004001", "张三", "1985-05-06"));
     Frm_AddDangA screen;
     showActive(screen);
     clickRow(gridOf(&screen), clicked >= 0 ? clicked : 0);
@@ -427,7 +375,9 @@ void TestArchive::deleteActsOnTheClickedRow()
     press(&screen, "Command2");
 
     QCOMPARE(prompter.texts(), QStringList{prompt});
-    QCOMPARE(storedStudents(db), remaining);
+    QStringList stored = db.keys(Stored);
+    stored.sort();
+    QCOMPARE(stored, remaining);
     QCOMPARE(shownKeys(&screen).size(), remaining.size());
 }
 
@@ -453,8 +403,7 @@ void TestArchive::conditionQuery()
     QFETCH(QString, sql);
     QFETCH(QVariantList, values);
     FakePrompter prompter;
-    session::QuerySql = {};
-    Frm_FindDangA screen;
+    Frm_FindDangA screen(1);
     showActive(screen);
     press(&screen, "Option1");
     const QStringList boxes{"Combo1", "Combo2", "Text1", "Combo3", "Combo4", "Text2"};
@@ -464,10 +413,7 @@ void TestArchive::conditionQuery()
         press(&screen, rows.last() == "AND" ? "Option2" : "Option3");
     press(&screen, "Command1");
 
-    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql, Statement(sql, values));
-    QVERIFY(!screen.isVisible());
-    QVERIFY(screen.takeNext());
+    checkHandedOver(screen, prompter, Statement(sql, values));
 }
 
 void TestArchive::dateRangeStatement_data()
@@ -492,15 +438,14 @@ void TestArchive::dateRangeStatement()
     QFETCH(QString, sql);
     QFETCH(QVariantList, values);
     FakePrompter prompter;
-    Frm_FindDangA screen;
+    Frm_FindDangA screen(1);
     showActive(screen);
     // Condition boxes filled too: the mode decides which are read.
     type(&screen, "Combo1", "学号");
     type(&screen, "Combo2", "=");
     runRange(&screen, range);
 
-    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql, Statement(sql, values));
+    checkHandedOver(screen, prompter, Statement(sql, values));
 }
 
 void TestArchive::dateRangeRefusals_data()
@@ -548,18 +493,14 @@ void TestArchive::dateRangeRefusals()
     QFETCH(int, icon);
     QFETCH(QString, focus);
     FakePrompter prompter;
-    const Statement before(Head + "学号 = ?", {"earlier"});
-    session::QuerySql = before;
-    Frm_FindDangA screen;
+    Frm_FindDangA screen(1);
     showActive(screen);
     if (range.isEmpty())
         press(&screen, "Command1");
     else
         runRange(&screen, range);
 
-    QCOMPARE(prompter.shown(), QList<Prompt>({{message, title, ui::Buttons::Ok, ui::Icon(icon)}}));
-    QCOMPARE(session::QuerySql, before);
-    QVERIFY(screen.isVisible());
+    checkQueryRefused(screen, prompter, {message, title, ui::Buttons::Ok, ui::Icon(icon)});
     if (focus != "Command1")
         QCOMPARE(focusName(screen), focus);
 }
@@ -569,18 +510,12 @@ void TestArchive::rangeIncludesBothDays()
     TestDb db;
     FakePrompter prompter;
     for (const char *born : {"1985-08-31", "1985-09-01", "1986-02-14", "1986-08-31", "1986-09-01"})
-        addStudent(db, student(QString("S") + born, "某", born));
-    ui::Screen::Factory next;
-    {
-        Frm_FindDangA query;
-        showActive(query);
-        runRange(&query, {"出生年月", "1985", "9", "1", "1986", "8", "31"});
-        next = query.takeNext();
-    }
-    QVERIFY(next);
-    std::unique_ptr<QDialog> modification(next());
+        db.insertRow(Archive, student(QString("S") + born, "某", born));
+    Frm_FindDangA query(1);
+    showActive(query);
+    runRange(&query, {"出生年月", "1985", "9", "1", "1986", "8", "31"});
+    const std::unique_ptr<QDialog> modification = openNext(query);
     QVERIFY(qobject_cast<Frm_UpdateDangA *>(modification.get()));
-    showActive(*modification);
     QStringList numbers;
     for (const QString &key : shownKeys(modification.get()))
         numbers << key.section('|', 0, 0);
@@ -595,12 +530,10 @@ void TestArchive::modifyRewritesTheClickedRecord()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
-    addStudent(db, student("2004001", "张三", "1985-01-02", "旧备注"));
-    addStudent(db, student("2004001", "张四", "1985-03-04", "旧备注"));
-    addStudent(db, student("2004002", "李四"));
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004001"});
-    Frm_UpdateDangA screen;
+    db.insertRow(Archive, student("2004001", "张三", "1985-01-02", "旧备注"));
+    db.insertRow(Archive, student("2004001", "张四", "1985-03-04", "旧备注"));
+    db.insertRow(Archive, student("2004002", "李四"));
+    Frm_UpdateDangA screen(Statement(Head + "学号 = ?", {"2004001"}), 1);
     showActive(screen);
     QCOMPARE(shownKeys(&screen), QStringList({"2004001|张三", "2004001|张四"}));
 
@@ -665,29 +598,24 @@ void TestArchive::modifyTouchesOnlyTheChosenRecord()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
-    addStudent(db, student("2004001", "张三", "1985-01-02", "旧备注"));
+    db.insertRow(Archive, student("2004001", "张三", "1985-01-02", "旧备注"));
     db.insert(Archive, {{"学号", "2004001"}, {"姓名", "张四"}, {"年级", "2004"}, {"专业", "计算机"}, {"性别", "男"},
                         {"民族", "汉"}, {"籍贯", "浙江"}, {"政治面貌", "团员"}, {"家庭地址", QString(40000, QChar(u'路'))},
                         {"联系电话", "0571-88888888"}, {"入学时间", "八六年九月"}, {"备注", " "}});
-    addStudent(db, student("2004002", "李四"));
-    session::QuerySql = Statement(Head + "性别 = ?", {"男"});
-    Frm_UpdateDangA screen;
+    db.insertRow(Archive, student("2004002", "李四"));
+    Frm_UpdateDangA screen(Statement(Head + "性别 = ?", {"男"}), 1);
     showActive(screen);
     runModifyCase(&screen, prompter, db,
                   {Stored, schema::fieldsOf(Archive), ModifyBoxes, 1, {"DTPicker1", "DTPicker2"}});
-    session::AdminFlag = 0;
 }
 
 void TestArchive::aDateTheRowLacksIsChosenFromWhereThePickerWas()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
-    addStudent(db, student("2004001", "张三", "1985-01-02"));
+    db.insertRow(Archive, student("2004001", "张三", "1985-01-02"));
     db.insert(Archive, {{"学号", "2004002"}, {"姓名", "李四"}, {"性别", "男"}}); // no dates at all
-    session::QuerySql = Statement(Head + "性别 = ?", {"男"});
-    Frm_UpdateDangA screen;
+    Frm_UpdateDangA screen(Statement(Head + "性别 = ?", {"男"}), 1);
     showActive(screen);
     clickRow(gridOf(&screen), 0);
     clickRow(gridOf(&screen), 1);
@@ -717,7 +645,6 @@ void TestArchive::aDateTheRowLacksIsChosenFromWhereThePickerWas()
     QCOMPARE(prompter.texts(), QStringList{ModifyQuestion.text});
     QCOMPARE(db.rows("select 出生年月, 入学时间 from 学生档案 where 学号 = ?", {"2004002"}),
              QList<QStringList>({{"1986-03-04", "<NULL>"}}));
-    session::AdminFlag = 0;
 }
 
 void TestArchive::modifyRefusals_data()
@@ -744,10 +671,8 @@ void TestArchive::modifyRefusals()
     QFETCH(Prompt, prompt);
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = qint16(adminFlag);
-    addStudent(db, student("2004001", "张三"));
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004001"});
-    Frm_UpdateDangA screen;
+    db.insertRow(Archive, student("2004001", "张三"));
+    Frm_UpdateDangA screen(Statement(Head + "学号 = ?", {"2004001"}), qint16(adminFlag));
     showActive(screen);
     typeInto(&screen, {"Text1", "Text2", "Combo2"}, typed);
     press(&screen, "Command1");
@@ -755,18 +680,15 @@ void TestArchive::modifyRefusals()
     QCOMPARE(prompter.shown(), QList<Prompt>({prompt}));
     QCOMPARE(db.rows(Stored), QList<QStringList>({student("2004001", "张三")}));
     QCOMPARE(boxTexts(&screen, {"Text1", "Text2", "Combo2"}), typed);
-    session::AdminFlag = 0;
 }
 
 void TestArchive::modifyAnsweredNoResets()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
-    addStudent(db, student("2004001", "张三"));
-    addStudent(db, student("2004002", "李四"));
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004001"});
-    Frm_UpdateDangA screen;
+    db.insertRow(Archive, student("2004001", "张三"));
+    db.insertRow(Archive, student("2004002", "李四"));
+    Frm_UpdateDangA screen(Statement(Head + "学号 = ?", {"2004001"}), 1);
     showActive(screen);
     typeInto(&screen, {"Text1", "Text2", "Combo2"}, {"2004001", "张", "女"});
     prompter.script({Answer::No});
@@ -777,14 +699,7 @@ void TestArchive::modifyAnsweredNoResets()
     QCOMPARE(shownKeys(&screen), QStringList({"2004001|张三", "2004002|李四"}));
     QCOMPARE(boxTexts(&screen, ModifyBoxes), QStringList(12, QString()));
 
-    // "返回" hands over to a fresh query screen.
-    press(&screen, "Command3");
-    QVERIFY(!screen.isVisible());
-    const ui::Screen::Factory next = screen.takeNext();
-    QVERIFY(next);
-    std::unique_ptr<QDialog> query(next());
-    QCOMPARE(query->objectName(), QString("Frm_FindDangA"));
-    session::AdminFlag = 0;
+    checkBackOpensAFreshQuery(screen, "Frm_FindDangA");
 }
 
 void TestArchive::menuCommandsOpenTheScreens()

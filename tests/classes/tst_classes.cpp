@@ -1,13 +1,14 @@
 #include "app/screens.h"
-#include "app/session.h"
 #include "classes/frm_addclass.h"
 #include "classes/frm_findclass.h"
 #include "classes/frm_updateclass.h"
 #include "data/schema.h"
 #include "data/sql.h"
+#include "support/entrycases.h"
 #include "support/fakeprompter.h"
 #include "support/modifycases.h"
 #include "support/screendriver.h"
+#include "support/subjectscreens.h"
 #include "support/testdb.h"
 #include "ui/pagedquerymodel.h"
 #include "ui/recordgrid.h"
@@ -21,23 +22,12 @@
 #include <QTest>
 
 using ui::Answer;
-Q_DECLARE_METATYPE(ui::Answer)
-Q_DECLARE_METATYPE(ui::Prompt)
 
 namespace {
 
 const QString Classes = QStringLiteral("班级表");
 const QString StoredColumns = QStringLiteral("select 年级, 专业, 人数, 辅导员, 备注 from 班级表 order by id");
 const QString NotFilled = QStringLiteral("班级资料不能为空,请填写完整！");
-
-qint64 addClass(TestDb &db, const QStringList &values)
-{
-    return db.insert(Classes, {{"年级", values.value(0)},
-                               {"专业", values.value(1)},
-                               {"人数", values.value(2)},
-                               {"辅导员", values.value(3)},
-                               {"备注", values.value(4)}});
-}
 
 const QStringList Boxes{"Text1", "Text2", "Text3", "Text4", "Text5"};
 
@@ -128,8 +118,8 @@ private slots:
 void TestClasses::gridShowsItsSourceWithFieldCaptions()
 {
     TestDb db;
-    addClass(db, {"2005", "会计", "38", "李老师", " "});
-    addClass(db, {"2004", "计算机", "45", "王老师", "优秀"});
+    db.insertRow(Classes, {"2005", "会计", "38", "李老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", "优秀"});
     RecordGrid grid;
     grid.setColumnWidthsTwips({1140, 1650});
     grid.load(Statement("select * from 班级表 order by 年级, id"));
@@ -147,7 +137,7 @@ void TestClasses::gridShowsItsSourceWithFieldCaptions()
     QVERIFY(!(grid.model()->flags(grid.model()->index(0, 1)) & Qt::ItemIsEditable));
 
     // Setting the source reads nothing; refresh does.
-    addClass(db, {"2003", "数学", "30", "赵老师", " "});
+    db.insertRow(Classes, {"2003", "数学", "30", "赵老师", " "});
     grid.setRecordSource(Statement("select * from 班级表 where 年级 = ?", {"2003"}));
     QCOMPARE(grid.rowCount(), 2);
     grid.refresh();
@@ -220,8 +210,8 @@ void TestClasses::gridFetchesLazilyAndReadsEveryRowOnce()
 void TestClasses::gridClickMovesCurrentRowThenSignals()
 {
     TestDb db;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
-    const qint64 second = addClass(db, {"2005", "会计", "38", "李老师", "备注"});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
+    const qint64 second = db.insertRow(Classes, {"2005", "会计", "38", "李老师", "备注"});
     RecordGrid grid;
     grid.resize(400, 200);
     grid.load(Statement("select * from 班级表 order by 年级, id"));
@@ -273,14 +263,7 @@ void TestClasses::tabOrder()
     QFETCH(QString, screen);
     QFETCH(QStringList, order);
     TestDb db;
-    session::QuerySql = Statement("select * from 班级表");
-    std::unique_ptr<QWidget> form;
-    if (screen == "Frm_AddClass")
-        form = std::make_unique<Frm_AddClass>();
-    else if (screen == "Frm_UpdateClass")
-        form = std::make_unique<Frm_UpdateClass>();
-    else
-        form = std::make_unique<Frm_FindClass>();
+    const std::unique_ptr<QWidget> form = makeScreen(screen, Statement("select * from 班级表"));
     QCOMPARE(form->objectName(), screen);
     // Enabled, so that the disabled buttons of the entry screen take part too.
     for (QPushButton *button : form->findChildren<QPushButton *>())
@@ -301,8 +284,8 @@ void TestClasses::tabOrder()
 void TestClasses::entryStartsWithEveryClassAndDisabledButtons()
 {
     TestDb db;
-    addClass(db, {"2005", "会计", "38", "李老师", " "});
-    addClass(db, {"2004", "计算机", "45", "王老师", "优秀"});
+    db.insertRow(Classes, {"2005", "会计", "38", "李老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", "优秀"});
     Frm_AddClass screen;
     QCOMPARE(screen.objectName(), QString("Frm_AddClass"));
     QCOMPARE(screen.windowTitle(), QString("增加班级"));
@@ -351,7 +334,7 @@ void TestClasses::addStoresTheTypedValues()
     TestDb db;
     FakePrompter prompter;
     if (!existing.isEmpty())
-        addClass(db, {existing.at(0), existing.at(1), "1", "某", " "});
+        db.insertRow(Classes, {existing.at(0), existing.at(1), "1", "某", " "});
     Frm_AddClass screen;
     showActive(screen);
     typeBoxes(&screen, typed);
@@ -387,20 +370,12 @@ void TestClasses::addRefusesAnExistingClass()
     QFETCH(QString, major);
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
-    addClass(db, {"O'Neil", "x'", "45", "王老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
+    db.insertRow(Classes, {"O'Neil", "x'", "45", "王老师", " "});
     Frm_AddClass screen;
     showActive(screen);
-    screen.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&screen));
-    const QStringList typed{grade, major, "50", "张老师", "新"};
-    typeBoxes(&screen, typed);
-    press(&screen, "Command1");
-
-    QCOMPARE(prompter.shown(), QList<ui::Prompt>({{"该班级已经存在，请重新输入！"}}));
-    QCOMPARE(db.count(Classes), 2);
-    QCOMPARE(boxTexts(&screen), typed);
-    QVERIFY(control<QLineEdit>(&screen, "Text1")->hasFocus());
+    checkAddition(&screen, prompter, db, {Boxes, StoredColumns, "该班级已经存在，请重新输入！"},
+                  {grade, major, "50", "张老师", "新"}, true);
 }
 
 void TestClasses::requiredFields_data()
@@ -422,7 +397,7 @@ void TestClasses::requiredFields()
     QFETCH(QString, message);
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
     Frm_AddClass screen;
     showActive(screen);
     if (button == "Command2")
@@ -460,7 +435,7 @@ void TestClasses::buttonStates()
     QFETCH(bool, deleteEnabled);
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
     Frm_AddClass screen;
     showActive(screen);
     for (const QString &step : steps) {
@@ -487,7 +462,7 @@ void TestClasses::buttonStates()
 void TestClasses::clickCopiesTheRowIntoTheBoxes()
 {
     TestDb db;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
     // A row written by another program, with no remark and no head count.
     db.insert(Classes, {{"年级", "2005"}, {"专业", "会计"}, {"辅导员", "李老师"}});
     Frm_AddClass screen;
@@ -545,11 +520,11 @@ void TestClasses::deleteActsOnTheChosenRow()
     QFETCH(QStringList, remaining);
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
-    addClass(db, {"2004", "会计", "38", "李老师", " "});
-    addClass(db, {"2005", "数学", "30", "赵老师", " "});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
+    db.insertRow(Classes, {"2004", "会计", "38", "李老师", " "});
+    db.insertRow(Classes, {"2005", "数学", "30", "赵老师", " "});
     if (twin)
-        addClass(db, {"2004", "计算机", "46", "钱老师", " "});
+        db.insertRow(Classes, {"2004", "计算机", "46", "钱老师", " "});
     Frm_AddClass screen;
     showActive(screen);
     if (clicked >= 0) {
@@ -611,14 +586,9 @@ void TestClasses::rowGoneBeforeTheWriteIsReported()
     };
     TestDb db;
     DeletingPrompter prompter;
-    session::AdminFlag = 1;
-    addClass(db, {"2004", "计算机", "45", "王老师", " "});
-    session::QuerySql = Statement("select * from 班级表");
-    std::unique_ptr<QDialog> screen;
-    if (modify)
-        screen = std::make_unique<Frm_UpdateClass>();
-    else
-        screen = std::make_unique<Frm_AddClass>();
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", " "});
+    const std::unique_ptr<QDialog> screen =
+        makeScreen(modify ? "Frm_UpdateClass" : "Frm_AddClass", Statement("select * from 班级表"));
     showActive(*screen);
     clickRow(gridOf(screen.get()), 0);
     prompter.script({Answer::Yes});
@@ -626,7 +596,6 @@ void TestClasses::rowGoneBeforeTheWriteIsReported()
 
     QCOMPARE(prompter.texts(), QStringList({modify ? "您确定要修改吗？" : "您确定要删除吗？", message}));
     QCOMPARE(db.count(Classes), 0);
-    session::AdminFlag = 0;
 }
 
 void TestClasses::databaseErrorIsReportedAndTheScreenStays()
@@ -654,7 +623,7 @@ void TestClasses::writesWhileTheGridIsPartlyFetched()
     {
         db::Transaction transaction;
         for (int i = 0; i < PagedQueryModel::PageSize + 50; ++i)
-            addClass(db, {QString::number(1000 + i), "专业", "1", "某", " "});
+            db.insertRow(Classes, {QString::number(1000 + i), "专业", "1", "某", " "});
         transaction.commit();
     }
     Frm_AddClass screen;
@@ -679,7 +648,7 @@ void TestClasses::writesWhileTheGridIsPartlyFetched()
 
 void TestClasses::queryStartsEmptyWithItsLists()
 {
-    Frm_FindClass screen;
+    Frm_FindClass screen(1);
     QCOMPARE(screen.windowTitle(), QString("班级查询"));
     QCOMPARE(screen.size(), QSize(632, 382));
     const QStringList fields{"年级", "专业", "人数", "辅导员"};
@@ -749,15 +718,11 @@ void TestClasses::queryStatements()
     QFETCH(QString, sql);
     QFETCH(QVariantList, values);
     FakePrompter prompter;
-    session::QuerySql = {};
-    Frm_FindClass screen;
+    Frm_FindClass screen(1);
     showActive(screen);
     runQuery(&screen, row1, row2, connector);
 
-    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql.sql, sql);
-    QCOMPARE(session::QuerySql.values, values);
-    QVERIFY(!screen.isVisible());
+    checkHandedOver(screen, prompter, Statement(sql, values));
 }
 
 void TestClasses::queryRefusals_data()
@@ -797,15 +762,11 @@ void TestClasses::queryRefusals()
     QFETCH(QString, connector);
     QFETCH(QString, message);
     FakePrompter prompter;
-    const Statement before("select * from 班级表 where 年级 = ?", {"earlier"});
-    session::QuerySql = before;
-    Frm_FindClass screen;
+    Frm_FindClass screen(1);
     showActive(screen);
     runQuery(&screen, row1, row2, connector);
 
-    QCOMPARE(prompter.shown(), QList<ui::Prompt>({{message, "警告"}}));
-    QCOMPARE(session::QuerySql, before);
-    QVERIFY(screen.isVisible());
+    checkQueryRefused(screen, prompter, {message, "警告"});
     QCOMPARE(control<QComboBox>(&screen, "Combo1")->currentText(), row1[0]);
     QCOMPARE(control<QLineEdit>(&screen, "Text2")->text(), row2[2]);
 }
@@ -840,20 +801,14 @@ void TestClasses::queryHandsOverAndTheRowsMatch()
     FakePrompter prompter;
     for (const QStringList &row : QList<QStringList>{{"2004", "计算机"}, {"2004", "软件计算"}, {"2005", "计算"},
                                                      {"2006", "IT"}, {"2005", "it's"}, {"2005", "会计"}})
-        addClass(db, {row[0], row[1], "40", "某", " "});
-    ui::Screen::Factory next;
-    {
-        Frm_FindClass query;
-        showActive(query);
-        runQuery(&query, row1, row2, connector);
-        QVERIFY(!query.isVisible());
-        next = query.takeNext();
-    }
-    QVERIFY(next);
-    std::unique_ptr<QDialog> opened(next());
+        db.insertRow(Classes, {row[0], row[1], "40", "某", " "});
+    Frm_FindClass query(1);
+    showActive(query);
+    runQuery(&query, row1, row2, connector);
+    QVERIFY(!query.isVisible());
+    const std::unique_ptr<QDialog> opened = openNext(query);
     auto *modification = qobject_cast<Frm_UpdateClass *>(opened.get());
     QVERIFY(modification);
-    showActive(*modification);
     QStringList shown;
     for (const QString &row : shownRows(gridOf(modification)))
         shown << row.section('|', 1, 1);
@@ -902,12 +857,10 @@ void TestClasses::modifyRewritesTheChosenClass()
     QFETCH(QList<QStringList>, stored);
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
-    addClass(db, {"2004", "会计", "38", "李老师", "old2"});
-    addClass(db, {"2005", "数学", "30", "赵老师", "old3"});
-    session::AdminFlag = 1;
-    session::QuerySql = Statement("select * from 班级表 where 专业 <> ?", {"x"});
-    Frm_UpdateClass screen;
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", "old"});
+    db.insertRow(Classes, {"2004", "会计", "38", "李老师", "old2"});
+    db.insertRow(Classes, {"2005", "数学", "30", "赵老师", "old3"});
+    Frm_UpdateClass screen(Statement("select * from 班级表 where 专业 <> ?", {"x"}), 1);
     showActive(screen);
     if (clicked >= 0) {
         // A click copies the row into the boxes.
@@ -957,16 +910,13 @@ void TestClasses::modifyTouchesOnlyTheChosenClass()
 {
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
-    addClass(db, {"2004", "会计", "38", "李老师", QString(40000, QChar(u'优'))});
-    addClass(db, {"2005", "数学", "30", "赵老师", " "});
-    addClass(db, {"2005", "数学", "31", "钱老师", " "});
-    session::AdminFlag = 1;
-    session::QuerySql = Statement("select * from 班级表 where 专业 <> ?", {"x"});
-    Frm_UpdateClass screen;
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", "old"});
+    db.insertRow(Classes, {"2004", "会计", "38", "李老师", QString(40000, QChar(u'优'))});
+    db.insertRow(Classes, {"2005", "数学", "30", "赵老师", " "});
+    db.insertRow(Classes, {"2005", "数学", "31", "钱老师", " "});
+    Frm_UpdateClass screen(Statement("select * from 班级表 where 专业 <> ?", {"x"}), 1);
     showActive(screen);
     runModifyCase(&screen, prompter, db, {StoredColumns, schema::fieldsOf(Classes), Boxes});
-    session::AdminFlag = 0;
 }
 
 void TestClasses::modifyWritesNothing_data()
@@ -1008,13 +958,11 @@ void TestClasses::modifyWritesNothing()
     QFETCH(bool, reset);
     TestDb db;
     FakePrompter prompter;
-    addClass(db, {"2004", "计算机", "45", "王老师", "old"});
-    addClass(db, {"2005", "数学", "30", "赵老师", " "});
-    addClass(db, {"2004", "会计", "38", "李老师", "old2"});
+    db.insertRow(Classes, {"2004", "计算机", "45", "王老师", "old"});
+    db.insertRow(Classes, {"2005", "数学", "30", "赵老师", " "});
+    db.insertRow(Classes, {"2004", "会计", "38", "李老师", "old2"});
     const QList<QStringList> before = db.rows(StoredColumns);
-    session::AdminFlag = qint16(adminFlag);
-    session::QuerySql = Statement("select * from 班级表 where 年级 = ?", {"2004"});
-    Frm_UpdateClass screen;
+    Frm_UpdateClass screen(Statement("select * from 班级表 where 年级 = ?", {"2004"}), qint16(adminFlag));
     showActive(screen);
     const QStringList queried = shownRows(gridOf(&screen));
     QCOMPARE(queried, QStringList({"2004|计算机|45|王老师|old", "2004|会计|38|李老师|old2"}));
@@ -1032,21 +980,14 @@ void TestClasses::modifyWritesNothing()
 void TestClasses::backOpensAFreshQueryScreen()
 {
     TestDb db;
-    session::QuerySql = Statement("select * from 班级表");
-    Frm_UpdateClass screen;
+    Frm_UpdateClass screen(Statement("select * from 班级表"), 1);
     QCOMPARE(screen.windowTitle(), QString("班级修改"));
     QCOMPARE(screen.size(), QSize(624, 418));
     showActive(screen);
-    press(&screen, "Command3");
-    QVERIFY(!screen.isVisible());
-    const ui::Screen::Factory next = screen.takeNext();
-    QVERIFY(next);
-    std::unique_ptr<QDialog> query(next());
-    QVERIFY(qobject_cast<Frm_FindClass *>(query.get()));
-    QCOMPARE(control<QComboBox>(query.get(), "Combo1")->currentText(), QString());
+    checkBackOpensAFreshQuery(screen, "Frm_FindClass");
 
     // "退出" closes without a successor.
-    Frm_UpdateClass other;
+    Frm_UpdateClass other(Statement("select * from 班级表"), 1);
     showActive(other);
     press(&other, "Command2");
     QVERIFY(!other.isVisible());
@@ -1057,8 +998,7 @@ void TestClasses::unusableQueryIsReported()
 {
     TestDb db;
     FakePrompter prompter;
-    session::QuerySql = Statement("select * from 没有的表");
-    Frm_UpdateClass screen;
+    Frm_UpdateClass screen(Statement("select * from 没有的表"), 1);
     QVERIFY(prompter.shown().isEmpty()); // nothing is read before the screen opens
     showActive(screen);
     QCOMPARE(prompter.shown().size(), 1);

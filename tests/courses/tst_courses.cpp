@@ -1,13 +1,14 @@
-#include "app/session.h"
 #include "courses/frm_findgrean.h"
 #include "courses/frm_shezgrean.h"
 #include "courses/frm_updategrean.h"
 #include "data/schema.h"
-#include "support/fakeviewer.h"
 #include "reports/frm_countgrean.h"
+#include "support/entrycases.h"
 #include "support/fakeprompter.h"
+#include "support/fakeviewer.h"
 #include "support/modifycases.h"
 #include "support/screendriver.h"
+#include "support/subjectscreens.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
 
@@ -20,7 +21,6 @@
 
 using ui::Answer;
 using ui::Prompt;
-Q_DECLARE_METATYPE(ui::Prompt)
 
 namespace {
 
@@ -48,15 +48,6 @@ QStringList course(const QString &major, const QString &name, const QString &sem
                    const QString &grade = "2004")
 {
     return {major, grade, semester, name, name + "教程", "王老师", "64", "教101", "必修", "考试"};
-}
-
-qint64 addCourse(TestDb &db, const QStringList &row)
-{
-    const QStringList fields = schema::fieldsOf(Courses);
-    db::FieldValues values;
-    for (int i = 0; i < fields.size(); ++i)
-        values.append({fields.at(i), row.value(i)});
-    return db.insert(Courses, values);
 }
 
 // The nine texts of a row, as the boxes take them.
@@ -90,31 +81,10 @@ QStringList shownCourses(QWidget *screen)
     return keys;
 }
 
-QStringList storedCourses(const TestDb &db)
-{
-    QStringList keys;
-    for (const QStringList &row : db.rows(Stored))
-        keys << row.at(0) + '/' + row.at(3);
-    return keys;
-}
-
-// The screen a query screen handed over to, opened and shown.
-std::unique_ptr<QDialog> openNext(ui::Screen &from)
-{
-    const ui::Screen::Factory next = from.takeNext();
-    if (!next)
-        return {};
-    std::unique_ptr<QDialog> screen(next());
-    showActive(*screen);
-    return screen;
-}
-
 // The modification screen over `query`, shown, as an administrator or not.
 std::unique_ptr<Frm_UpdateGrean> modificationScreen(const Statement &query, qint16 adminFlag = 1)
 {
-    session::AdminFlag = adminFlag;
-    session::QuerySql = query;
-    auto screen = std::make_unique<Frm_UpdateGrean>();
+    auto screen = std::make_unique<Frm_UpdateGrean>(query, adminFlag);
     showActive(*screen);
     return screen;
 }
@@ -125,8 +95,6 @@ class TestCourses : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { session::AdminFlag = 0; }
-
     void screensAsLaidOut_data();
     void screensAsLaidOut();
 
@@ -166,10 +134,7 @@ private slots:
 
 void TestCourses::screensAsLaidOut_data()
 {
-    QTest::addColumn<QString>("screen");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QSize>("client");
-    QTest::addColumn<QStringList>("tabOrder");
+    addLayoutColumns();
 
     const QStringList inputs{"Text1", "Text2", "DTPicker1", "Text4", "Text5", "Text6", "Text7", "Text8", "Combo1",
                              "Combo2", "DataGrid1"};
@@ -186,36 +151,19 @@ void TestCourses::screensAsLaidOut_data()
 void TestCourses::screensAsLaidOut()
 {
     QFETCH(QString, screen);
-    QFETCH(QString, title);
-    QFETCH(QSize, client);
-    QFETCH(QStringList, tabOrder);
     TestDb db;
     FakePrompter prompter;
-    addCourse(db, course("计算机", "高等数学"));
-    addCourse(db, course("英语", "写作"));
-    session::QuerySql = Statement(Head + "专业 = ?", {"英语"});
-    std::unique_ptr<QDialog> form;
-    if (screen == "Frm_SheZGrean")
-        form = std::make_unique<Frm_SheZGrean>();
-    else if (screen == "Frm_UpdateGrean")
-        form = std::make_unique<Frm_UpdateGrean>();
-    else
-        form = std::make_unique<Frm_FindGrean>();
-    showActive(*form);
-
-    QCOMPARE(form->objectName(), screen);
-    QCOMPARE(form->windowTitle(), title);
-    QCOMPARE(form->size(), client);
-    QCOMPARE(tabChain(form.get(), tabOrder), tabOrder);
+    db.insertRow(Courses, course("计算机", "高等数学"));
+    db.insertRow(Courses, course("英语", "写作"));
+    const std::unique_ptr<QDialog> form = openLayoutCase(Statement(Head + "专业 = ?", {"英语"}));
+    QVERIFY(form);
     for (QWidget *widget : form->findChildren<QWidget *>()) {
         if (!widget->objectName().contains(QRegularExpression("^(Label|Text|Combo|Command|Option)\\d+$")))
             continue;
         QCOMPARE(widget->font().family(), QStringLiteral("宋体"));
         QCOMPARE(widget->font().pointSizeF(), qobject_cast<QComboBox *>(widget) ? 12.0 : 10.5);
     }
-    // Every box starts empty, nothing chosen.
-    for (QLineEdit *edit : form->findChildren<QLineEdit *>())
-        QVERIFY2(edit->text().isEmpty() || edit->parent()->inherits("QDateEdit"), qPrintable(edit->objectName()));
+    // Nothing chosen.
     for (QAbstractButton *option : form->findChildren<QAbstractButton *>())
         QVERIFY(!option->isChecked());
 
@@ -288,8 +236,8 @@ void TestCourses::addStoresWhatWasTyped()
     QFETCH(int, place);
     TestDb db;
     FakePrompter prompter;
-    addCourse(db, course("英语", "写作"));
-    addCourse(db, course("金融", "会计学"));
+    db.insertRow(Courses, course("英语", "写作"));
+    db.insertRow(Courses, course("金融", "会计学"));
     Frm_SheZGrean screen;
     showActive(screen);
     typeInto(&screen, typed);
@@ -330,23 +278,12 @@ void TestCourses::duplicateIsMajorGradeAndNameTrimmed()
     QFETCH(bool, refused);
     TestDb db;
     FakePrompter prompter;
-    addCourse(db, course(stored[0], stored[2], "2004-09-01", stored[1]));
+    db.insertRow(Courses, course(stored[0], stored[2], "2004-09-01", stored[1]));
     Frm_SheZGrean screen;
     showActive(screen);
-    const QStringList texts = textsOf(course(typed[0], typed[2], "", typed[1]));
-    typeInto(&screen, texts);
     pickerOf(&screen)->setDate(QDate(2005, 2, 20));
-    press(&screen, "Command1");
-
-    if (refused) {
-        QCOMPARE(prompter.shown(), QList<Prompt>({{"该课程已经存在，请重新输入！"}}));
-        QCOMPARE(db.count(Courses), 1);
-        QCOMPARE(boxTexts(&screen), texts);
-        QCOMPARE(focusName(screen), QString("Text1"));
-    } else {
-        QCOMPARE(prompter.shown(), QList<Prompt>({{"添加成功!"}}));
-        QCOMPARE(db.count(Courses), 2);
-    }
+    checkAddition(&screen, prompter, db, {Boxes, Stored, "该课程已经存在，请重新输入！"},
+                  textsOf(course(typed[0], typed[2], "", typed[1])), refused);
 }
 
 void TestCourses::failedEmptinessTestEmptiesBothLists_data()
@@ -374,14 +311,8 @@ void TestCourses::failedEmptinessTestEmptiesBothLists()
     TestDb db;
     FakePrompter prompter;
     const QStringList row = course("计算机", "高等数学");
-    addCourse(db, row);
-    session::AdminFlag = 1;
-    session::QuerySql = Statement(Head + "专业 = ?", {"计算机"});
-    std::unique_ptr<QDialog> form;
-    if (screen == "Frm_SheZGrean")
-        form = std::make_unique<Frm_SheZGrean>();
-    else
-        form = std::make_unique<Frm_UpdateGrean>();
+    db.insertRow(Courses, row);
+    const std::unique_ptr<QDialog> form = makeScreen(screen, Statement(Head + "专业 = ?", {"计算机"}));
     showActive(*form);
     clickRow(gridOf(form.get()), 0); // enables "删除" and fills every box
     type(form.get(), Boxes.at(blank), "  ");
@@ -402,7 +333,7 @@ void TestCourses::clickCopiesTheRowButNotTheSemester()
     TestDb db;
     FakePrompter prompter;
     const QStringList row = course("计算机", "高等数学", "2005-02-20");
-    addCourse(db, row);
+    db.insertRow(Courses, row);
     db.insert(Courses, {{"专业", "英语"}}); // a course without values
     Frm_SheZGrean screen;
     showActive(screen);
@@ -464,15 +395,15 @@ void TestCourses::deleteActsOnTheClickedCourse()
     QFETCH(QStringList, remaining);
     TestDb db;
     FakePrompter prompter;
-    addCourse(db, course("英语", "写作"));
-    addCourse(db, course("计算机", "高等数学"));
-    addCourse(db, course("计算机", "线性代数"));
-    addCourse(db, course("计算机", "数据结构"));
+    db.insertRow(Courses, course("英语", "写作"));
+    db.insertRow(Courses, course("计算机", "高等数学"));
+    db.insertRow(Courses, course("计算机", "线性代数"));
+    db.insertRow(Courses, course("计算机", "数据结构"));
     if (twin)
-        addCourse(db, course("计算机", "高等数学", "2005-02-20"));
+        db.insertRow(Courses, course("计算机", "高等数学", "2005-02-20"));
     Frm_SheZGrean screen;
     showActive(screen);
-    QCOMPARE(shownCourses(&screen), storedCourses(db));
+    QCOMPARE(shownCourses(&screen), db.keys(Stored, {0, 3}, u'/'));
     clickRow(gridOf(&screen), clicked >= 0 ? clicked : 0);
     if (clicked < 0) {
         // The list shown afresh since the click: no row is chosen, the boxes are typed.
@@ -490,7 +421,7 @@ void TestCourses::deleteActsOnTheClickedCourse()
     press(&screen, "Command2");
 
     QCOMPARE(prompter.texts(), QStringList{prompt});
-    QCOMPARE(storedCourses(db), remaining);
+    QCOMPARE(db.keys(Stored, {0, 3}, u'/'), remaining);
     QCOMPARE(shownCourses(&screen), remaining);
 }
 
@@ -519,7 +450,7 @@ void TestCourses::conditionQuery()
     QFETCH(QString, sql);
     QFETCH(QVariantList, values);
     FakePrompter prompter;
-    Frm_FindGrean screen;
+    Frm_FindGrean screen(1);
     showActive(screen);
     press(&screen, "Option3");
     const QStringList boxes{"Combo1", "Combo2", "Text1", "Combo3", "Combo4", "Text2"};
@@ -532,9 +463,10 @@ void TestCourses::conditionQuery()
     press(&screen, "Command1");
 
     QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql, Statement(sql, values));
     QVERIFY(!screen.isVisible());
-    QVERIFY(qobject_cast<Frm_UpdateGrean *>(openNext(screen).get()));
+    const std::unique_ptr<QDialog> next = openNext(screen);
+    QVERIFY(qobject_cast<Frm_UpdateGrean *>(next.get()));
+    QCOMPARE(gridOf(next.get())->recordSource(), Statement(sql, values));
 }
 
 void TestCourses::dateRangeStatement_data()
@@ -555,15 +487,13 @@ void TestCourses::dateRangeStatement()
     QFETCH(QStringList, range);
     QFETCH(QVariantList, values);
     FakePrompter prompter;
-    Frm_FindGrean screen;
+    Frm_FindGrean screen(1);
     showActive(screen);
     type(&screen, "Combo1", "专业");
     type(&screen, "Combo2", "=");
     runRange(&screen, range);
 
-    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql, Statement(RangeHead + "学期>=? and 学期<= ?", values));
-    QVERIFY(!screen.isVisible());
+    checkHandedOver(screen, prompter, Statement(RangeHead + "学期>=? and 学期<= ?", values));
 }
 
 void TestCourses::queryRefusals_data()
@@ -610,9 +540,7 @@ void TestCourses::queryRefusals()
     QFETCH(Prompt, prompt);
     QFETCH(QString, focus);
     FakePrompter prompter;
-    const Statement before(Head + "专业 = ?", {"earlier"});
-    session::QuerySql = before;
-    Frm_FindGrean screen;
+    Frm_FindGrean screen(1);
     showActive(screen);
     if (mode == "range") {
         runRange(&screen, inputs);
@@ -626,10 +554,7 @@ void TestCourses::queryRefusals()
         press(&screen, "Command1");
     }
 
-    QCOMPARE(prompter.shown(), QList<Prompt>({prompt}));
-    QCOMPARE(session::QuerySql, before);
-    QVERIFY(screen.isVisible());
-    QVERIFY(!screen.takeNext());
+    checkQueryRefused(screen, prompter, prompt);
     if (!focus.isEmpty())
         QCOMPARE(focusName(screen), focus);
 }
@@ -640,19 +565,18 @@ void TestCourses::rangeQueryThenModifyTheClickedCourse()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
-    addCourse(db, course("计算机", "高等数学", "2004-09-01"));
-    addCourse(db, course("计算机", "线性代数", "2005-02-20"));
-    addCourse(db, course("计算机", "数据结构", "2005-09-01"));
-    addCourse(db, course("英语", "写作", "2005-02-20"));
+    db.insertRow(Courses, course("计算机", "高等数学", "2004-09-01"));
+    db.insertRow(Courses, course("计算机", "线性代数", "2005-02-20"));
+    db.insertRow(Courses, course("计算机", "数据结构", "2005-09-01"));
+    db.insertRow(Courses, course("英语", "写作", "2005-02-20"));
     {
         // An earlier range does not narrow the next query.
-        Frm_FindGrean query;
+        Frm_FindGrean query(1);
         showActive(query);
         runRange(&query, {"学期", "2004", "9", "1", "2004", "9", "1"});
         QCOMPARE(shownCourses(openNext(query).get()), QStringList{"计算机/高等数学"});
     }
-    Frm_FindGrean query;
+    Frm_FindGrean query(1);
     showActive(query);
     runRange(&query, {"学期", "2005", "1", "1", "2005", "8", "31"});
     std::unique_ptr<QDialog> screen = openNext(query);
@@ -689,8 +613,8 @@ void TestCourses::modifyWritesThePickersDate()
 {
     TestDb db;
     FakePrompter prompter;
-    addCourse(db, course("英语", "写作", "2005-02-20"));
-    addCourse(db, course("计算机", "高等数学"));
+    db.insertRow(Courses, course("英语", "写作", "2005-02-20"));
+    db.insertRow(Courses, course("计算机", "高等数学"));
     auto screen = modificationScreen(Statement(Head + "专业 = ?", {"英语"}));
     // Typed, not clicked: the major finds the course, the untouched picker gives its date.
     QStringList row = course("英语", "口语", "2004-05-11", "2005");
@@ -732,12 +656,12 @@ void TestCourses::modifyTouchesOnlyTheChosenCourse()
 {
     TestDb db;
     FakePrompter prompter;
-    addCourse(db, course("计算机", "高等数学"));
+    db.insertRow(Courses, course("计算机", "高等数学"));
     QStringList gaps = course("计算机", "线性代数");
     gaps[4] = QString(40000, QChar(u'书'));
-    const qint64 id = addCourse(db, gaps);
+    const qint64 id = db.insertRow(Courses, gaps);
     db::execute(Statement("update 课程表 set 学期 = null where id = ?", {id}));
-    addCourse(db, course("英语", "写作", "2005-02-20"));
+    db.insertRow(Courses, course("英语", "写作", "2005-02-20"));
     auto screen = modificationScreen(Statement(Head + "年级 = ?", {"2004"}));
     runModifyCase(screen.get(), prompter, db, {Stored, schema::fieldsOf(Courses), Boxes, 1, {"DTPicker1"}});
 }
@@ -762,9 +686,9 @@ void TestCourses::modifyRefusals()
     QFETCH(Prompt, prompt);
     TestDb db;
     FakePrompter prompter;
-    addCourse(db, course("计算机", "高等数学"));
-    addCourse(db, course("计算机", "线性代数"));
-    addCourse(db, course("英语", "写作"));
+    db.insertRow(Courses, course("计算机", "高等数学"));
+    db.insertRow(Courses, course("计算机", "线性代数"));
+    db.insertRow(Courses, course("英语", "写作"));
     const QList<QStringList> before = db.rows(Stored);
     auto screen = modificationScreen(Statement(Head + "专业 = ?", {"计算机"}), qint16(adminFlag));
     const QStringList typed = textsOf(course(major, "新课"));
@@ -782,8 +706,8 @@ void TestCourses::modifyAnsweredNoResets()
 {
     TestDb db;
     FakePrompter prompter;
-    addCourse(db, course("计算机", "高等数学"));
-    addCourse(db, course("英语", "写作"));
+    db.insertRow(Courses, course("计算机", "高等数学"));
+    db.insertRow(Courses, course("英语", "写作"));
     const QList<QStringList> before = db.rows(Stored);
     auto screen = modificationScreen(Statement(Head + "专业 = ?", {"计算机"}));
     clickRow(gridOf(screen.get()), 0);
@@ -797,11 +721,7 @@ void TestCourses::modifyAnsweredNoResets()
     QCOMPARE(boxTexts(screen.get()), Empty);
 
     // "返回" hands over to a fresh query screen; "退出" to none.
-    press(screen.get(), "Command3");
-    QVERIFY(!screen->isVisible());
-    std::unique_ptr<QDialog> query = openNext(*screen);
-    QVERIFY(qobject_cast<Frm_FindGrean *>(query.get()));
-    QCOMPARE(textOf(query.get(), "Combo1"), QString());
+    checkBackOpensAFreshQuery(*screen, "Frm_FindGrean");
     auto again = modificationScreen(Statement(Head + "专业 = ?", {"计算机"}));
     press(again.get(), "Command2");
     QVERIFY(!again->isVisible());
@@ -821,7 +741,7 @@ void TestCourses::statisticsReportShowsWhatWasSet()
     TestDb db;
     FakePrompter prompter;
     FakeViewer viewer;
-    addCourse(db, course("英语", "写作"));
+    db.insertRow(Courses, course("英语", "写作"));
     {
         Frm_SheZGrean screen;
         showActive(screen);

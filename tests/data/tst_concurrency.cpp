@@ -1,6 +1,4 @@
-#include "app/session.h"
 #include "classes/frm_addclass.h"
-#include "classes/frm_updateclass.h"
 #include "data/backup.h"
 #include "data/database.h"
 #include "data/dberror.h"
@@ -10,6 +8,7 @@
 #include "data/sql.h"
 #include "support/fakeprompter.h"
 #include "support/screendriver.h"
+#include "support/subjectscreens.h"
 #include "support/testdb.h"
 
 #include <QApplication>
@@ -316,13 +315,8 @@ void TestConcurrency::rowDeletedByAnotherClerkIsNotModified()
     const db::FieldValues row{{"年级", "2004"}, {"专业", "计算机"}, {"人数", "45"}, {"辅导员", "王老师"}, {"备注", "甲"}};
     const qint64 chosen = fixture.insert(schema::Classes, row);
     fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "会计"}, {"人数", "38"}, {"辅导员", "李老师"}, {"备注", "乙"}});
-    session::AdminFlag = 1;
-    session::QuerySql = Statement("select * from 班级表 where 年级 = ?", {"2004"});
-    std::unique_ptr<QDialog> screen;
-    if (modify)
-        screen = std::make_unique<Frm_UpdateClass>();
-    else
-        screen = std::make_unique<Frm_AddClass>();
+    const std::unique_ptr<QDialog> screen = makeScreen(modify ? "Frm_UpdateClass" : "Frm_AddClass",
+                                                       Statement("select * from 班级表 where 年级 = ?", {"2004"}));
     showActive(*screen);
     clickRow(gridOf(screen.get()), 0);
     QCOMPARE(textOf(screen.get(), "Text2"), QString("计算机"));

@@ -1,14 +1,15 @@
+#include "archive/archivetable.h"
 #include "archive/frm_adddanga.h"
 #include "data/dberror.h"
 #include "data/schema.h"
 #include "data/sql.h"
-#include "exchange/filechooser.h"
 #include "exchange/importpreview.h"
 #include "exchange/importrules.h"
 #include "exchange/sheetreader.h"
 #include "exchange/sheetwriter.h"
 #include "exchange/tableexport.h"
 #include "exchange/zippackage.h"
+#include "grades/gradetable.h"
 #include "reports/printedreports.h"
 #include "reports/reportpreview.h"
 #include "support/buildtree.h"
@@ -17,6 +18,7 @@
 #include "support/filesizelimit.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
+#include "ui/progresswindow.h"
 #include "ui/recordgrid.h"
 
 #include <QAction>
@@ -391,7 +393,7 @@ void TestExchange::longExportShowsProgressAndCanBeCancelled()
     writeText(chooser.answer, "上次导出的内容");
     {
         db::Transaction transaction;
-        for (int i = 0; i <= ProgressFromRows; ++i)
+        for (int i = 0; i <= ui::ProgressFromRows; ++i)
             db::insertRow(Archive, {{"学号", QString::number(i)}, {"姓名", "学生"}});
         transaction.commit();
     }
@@ -411,7 +413,7 @@ void TestExchange::longExportShowsProgressAndCanBeCancelled()
     poll.start(1);
     control<RecordGrid>(screen, "DataGrid1")->findChild<QAction *>("exportXlsx")->trigger();
     poll.stop();
-    QVERIFY2(seen.startsWith("正在导出第 ") && seen.endsWith(QString("共 %1 行").arg(ProgressFromRows + 1)),
+    QVERIFY2(seen.startsWith("正在导出第 ") && seen.endsWith(QString("共 %1 行").arg(ui::ProgressFromRows + 1)),
              qPrintable(seen));
     QCOMPARE(prompter.texts(), QStringList{"已取消导出，没有写入文件。"});
     QCOMPARE(folderContents(dir.path()), QStringList{"档案.xlsx=上次导出的内容"});
@@ -569,7 +571,7 @@ void TestExchange::importVerdicts()
     const std::optional<QList<SheetRow>> sheet = readSheet(path, &error);
     QVERIFY2(sheet, qPrintable(error));
 
-    const ImportTarget &target = table == Archive ? studentImport() : gradeImport();
+    const ImportTarget &target = table == Archive ? archive::importTarget() : grades::importTarget();
     const ImportPlan plan = planImport(target, *sheet).value();
     QStringList seen;
     for (const ImportRow &row : plan.rows)
@@ -594,7 +596,7 @@ void TestExchange::importStoresAllOrNothing()
     // The engine refuses the third row.
     TestDb::refuseInserts(Archive, "学号", "0033");
     const QStringList header = schema::fieldsOf(Archive);
-    const ImportPlan plan = planImport(studentImport(), [&] {
+    const ImportPlan plan = planImport(archive::importTarget(), [&] {
         QList<SheetRow> sheet;
         for (const QVariantList &values :
              sheetOf(header, {student("0031", "张三", "1986-03-04"), student("0032", "李四", "1986-03-04"),
@@ -611,7 +613,7 @@ void TestExchange::importStoresAllOrNothing()
         return sheet;
     }()).value();
     QCOMPARE(plan.readyCount(), 3);
-    QVERIFY_THROWS_EXCEPTION(DbError, storeReady(studentImport(), plan));
+    QVERIFY_THROWS_EXCEPTION(DbError, storeReady(archive::importTarget(), plan));
     QCOMPARE(fixture.rows("select 学号 from 学生档案"), QList<QStringList>{{"0001"}});
 }
 
@@ -899,7 +901,7 @@ void TestExchange::longImportShowsProgressAndCanBeCancelled()
     QTemporaryDir dir;
     chooser.answer = dir.filePath("新生.csv");
     QByteArray text = "学号,姓名\n";
-    const int rows = 3 * int(ProgressFromRows);
+    const int rows = 3 * int(ui::ProgressFromRows);
     for (int r = 0; r < rows; ++r)
         text += QByteArray::number(r) + ",学生\n";
     writeText(chooser.answer, text);
@@ -921,7 +923,7 @@ void TestExchange::longImportShowsProgressAndCanBeCancelled()
         }
     });
     poll.start(1);
-    importStudents();
+    runImport(archive::importTarget());
     poll.stop();
     QVERIFY2(!seen.isEmpty() && seen.last().startsWith(stage), qPrintable(seen.join('\n')));
     if (stage.startsWith("正在检查"))

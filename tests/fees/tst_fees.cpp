@@ -1,13 +1,14 @@
-#include "app/session.h"
 #include "data/schema.h"
 #include "fees/frm_addstrujf.h"
 #include "fees/frm_findstrujf.h"
 #include "fees/frm_updatestrujf.h"
-#include "support/fakeviewer.h"
 #include "reports/frm_countjiaof.h"
+#include "support/entrycases.h"
 #include "support/fakeprompter.h"
+#include "support/fakeviewer.h"
 #include "support/modifycases.h"
 #include "support/screendriver.h"
+#include "support/subjectscreens.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
 
@@ -22,7 +23,6 @@
 
 using ui::Answer;
 using ui::Prompt;
-Q_DECLARE_METATYPE(ui::Answer)
 
 namespace {
 
@@ -49,15 +49,6 @@ QStringList payment(const QString &grade, const QString &number, const QString &
     return QStringList{grade, number, name, "计算机", semester, date} + amounts;
 }
 
-qint64 addPayment(TestDb &db, const QStringList &row)
-{
-    const QStringList fields = schema::fieldsOf(Fees);
-    db::FieldValues values;
-    for (int i = 0; i < fields.size(); ++i)
-        values.append({fields.at(i), row.value(i)});
-    return db.insert(Fees, values);
-}
-
 // The seven texts of a row, as the boxes take them (the dates left out).
 QStringList textsOf(QStringList row)
 {
@@ -76,15 +67,6 @@ QDateEdit *picker(QWidget *screen, const char *name)
     return control<QDateEdit>(screen, name);
 }
 
-// 年级/学号 of every stored row, in stored order.
-QStringList storedKeys(const TestDb &db)
-{
-    QStringList keys;
-    for (const QStringList &row : db.rows(Stored))
-        keys << row.at(0) + '|' + row.at(1);
-    return keys;
-}
-
 // Fills both condition rows (field, operator, value), chooses "AND", "OR" or no
 // connector and presses "查询".
 void runQuery(QWidget *screen, const QStringList &rows, const QString &connector)
@@ -98,10 +80,10 @@ void runQuery(QWidget *screen, const QStringList &rows, const QString &connector
 // Three payments of grade 2004 and one of 2005; grid order 2004001, 2004002, 2004003, 2005001.
 void fourPayments(TestDb &db)
 {
-    addPayment(db, payment("2005", "2005001", "赵六"));
-    addPayment(db, payment("2004", "2004001", "张三"));
-    addPayment(db, payment("2004", "2004002", "李四", {"1500", "1500", "0"}));
-    addPayment(db, payment("2004", "2004003", "王五"));
+    db.insertRow(Fees, payment("2005", "2005001", "赵六"));
+    db.insertRow(Fees, payment("2004", "2004001", "张三"));
+    db.insertRow(Fees, payment("2004", "2004002", "李四", {"1500", "1500", "0"}));
+    db.insertRow(Fees, payment("2004", "2004003", "王五"));
 }
 
 } // namespace
@@ -182,16 +164,9 @@ void TestFees::screensAsLaidOut()
     QFETCH(QStringList, tabOrder);
     TestDb db;
     FakePrompter prompter;
-    addPayment(db, payment("2005", "2005001", "赵六"));
-    addPayment(db, payment("2004", "2004001", "张三"));
-    session::QuerySql = Statement(Head + "年级 = ?", {"2005"});
-    std::unique_ptr<ui::Screen> form;
-    if (screen == "Frm_AddStruJF")
-        form = std::make_unique<Frm_AddStruJF>();
-    else if (screen == "Frm_UpdateStruJF")
-        form = std::make_unique<Frm_UpdateStruJF>();
-    else
-        form = std::make_unique<Frm_FindStruJF>();
+    db.insertRow(Fees, payment("2005", "2005001", "赵六"));
+    db.insertRow(Fees, payment("2004", "2004001", "张三"));
+    const std::unique_ptr<ui::Screen> form = makeScreen(screen, Statement(Head + "年级 = ?", {"2005"}));
     showActive(*form);
 
     QCOMPARE(form->objectName(), screen);
@@ -287,7 +262,7 @@ void TestFees::addStoresWhatWasTyped()
     QFETCH(QStringList, stored);
     TestDb db;
     FakePrompter prompter;
-    addPayment(db, payment("2005", "2005001", "赵六"));
+    db.insertRow(Fees, payment("2005", "2005001", "赵六"));
     Frm_AddStruJF screen;
     showActive(screen);
     typeInto(&screen, Boxes, typed);
@@ -325,24 +300,13 @@ void TestFees::duplicateIsGradeAndNumberTrimmed()
     QFETCH(bool, refused);
     TestDb db;
     FakePrompter prompter;
-    addPayment(db, payment("2004", "2004001", "张三"));
+    db.insertRow(Fees, payment("2004", "2004001", "张三"));
     Frm_AddStruJF screen;
     showActive(screen);
     // Another name, semester and date do not make it another payment.
-    const QStringList typed{grade, number, "张叁", "计算机", "1600", "1600", "0"};
-    typeInto(&screen, Boxes, typed);
     picker(&screen, "DTPicker1")->setDate(QDate(2005, 2, 20));
-    press(&screen, "Command1");
-
-    if (refused) {
-        QCOMPARE(prompter.shown(), QList<Prompt>({{"该生已经交费，请重新输入！"}}));
-        QCOMPARE(db.count(Fees), 1);
-        QCOMPARE(boxTexts(&screen), typed);
-        QCOMPARE(focusName(screen), QString("Text1"));
-    } else {
-        QCOMPARE(prompter.shown(), QList<Prompt>({{"添加成功!"}}));
-        QCOMPARE(db.count(Fees), 2);
-    }
+    checkAddition(&screen, prompter, db, {Boxes, Stored, "该生已经交费，请重新输入！"},
+                  {grade, number, "张叁", "计算机", "1600", "1600", "0"}, refused);
 }
 
 void TestFees::requiredInputs_data()
@@ -365,7 +329,7 @@ void TestFees::requiredInputs()
     TestDb db;
     FakePrompter prompter;
     const QStringList row = payment("2004", "2004001", "张三");
-    addPayment(db, row);
+    db.insertRow(Fees, row);
     Frm_AddStruJF screen;
     showActive(screen);
     clickRow(gridOf(&screen), 0); // enables "删除" and fills every box
@@ -455,7 +419,7 @@ void TestFees::deleteActsOnTheClickedPayment()
     FakePrompter prompter;
     fourPayments(db);
     if (twin)
-        addPayment(db, payment("2004", "2004002", "李肆"));
+        db.insertRow(Fees, payment("2004", "2004002", "李肆"));
     Frm_AddStruJF screen;
     showActive(screen);
     clickRow(gridOf(&screen), clicked >= 0 ? clicked : 0);
@@ -476,7 +440,7 @@ void TestFees::deleteActsOnTheClickedPayment()
     press(&screen, "Command2");
 
     QCOMPARE(prompter.texts(), QStringList{prompt});
-    QCOMPARE(storedKeys(db), remaining);
+    QCOMPARE(db.keys(Stored), remaining);
     QCOMPARE(shownRows(gridOf(&screen)).size(), remaining.size());
     if (prompt == DeleteQuestion.text) {
         // Whatever the answer: the list afresh, the boxes empty, "删除" still enabled.
@@ -519,14 +483,11 @@ void TestFees::queryStatements()
     QFETCH(QString, sql);
     QFETCH(QVariantList, values);
     FakePrompter prompter;
-    session::QuerySql = {};
-    Frm_FindStruJF screen;
+    Frm_FindStruJF screen(1);
     showActive(screen);
     runQuery(&screen, rows, connector);
 
-    QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql, Statement(sql, values));
-    QVERIFY(!screen.isVisible());
+    checkHandedOver(screen, prompter, Statement(sql, values));
 }
 
 void TestFees::queryRefusals_data()
@@ -555,16 +516,11 @@ void TestFees::queryRefusals()
     QFETCH(QString, connector);
     QFETCH(QString, message);
     FakePrompter prompter;
-    const Statement before(Head + "年级 = ?", {"earlier"});
-    session::QuerySql = before;
-    Frm_FindStruJF screen;
+    Frm_FindStruJF screen(1);
     showActive(screen);
     runQuery(&screen, rows, connector);
 
-    QCOMPARE(prompter.shown(), QList<Prompt>({{message, "警告"}}));
-    QCOMPARE(session::QuerySql, before);
-    QVERIFY(screen.isVisible());
-    QVERIFY(!screen.takeNext());
+    checkQueryRefused(screen, prompter, {message, "警告"});
     QCOMPARE(boxTexts(&screen, {"Combo1", "Combo2", "Text1", "Combo3", "Combo4", "Text4"}), rows);
 }
 
@@ -591,23 +547,17 @@ void TestFees::queryHandsOverAndTheRowsMatch()
     QFETCH(QStringList, shown);
     TestDb db;
     FakePrompter prompter;
-    addPayment(db, payment("2004", "2004001", "张三"));
-    addPayment(db, payment("2004", "2004002", "李四", {"1500", "1500", "0"}));
-    addPayment(db, payment("2004", "2004003", "王五"));
-    addPayment(db, payment("2003", "2003001", "赵六"));
-    addPayment(db, payment("2005", "2005030", "钱七"));
-    ui::Screen::Factory next;
-    {
-        Frm_FindStruJF query;
-        showActive(query);
-        runQuery(&query, rows, connector);
-        QVERIFY(!query.isVisible());
-        next = query.takeNext();
-    }
-    QVERIFY(next);
-    std::unique_ptr<QDialog> opened(next());
+    db.insertRow(Fees, payment("2004", "2004001", "张三"));
+    db.insertRow(Fees, payment("2004", "2004002", "李四", {"1500", "1500", "0"}));
+    db.insertRow(Fees, payment("2004", "2004003", "王五"));
+    db.insertRow(Fees, payment("2003", "2003001", "赵六"));
+    db.insertRow(Fees, payment("2005", "2005030", "钱七"));
+    Frm_FindStruJF query(1);
+    showActive(query);
+    runQuery(&query, rows, connector);
+    QVERIFY(!query.isVisible());
+    const std::unique_ptr<QDialog> opened = openNext(query);
     QVERIFY(qobject_cast<Frm_UpdateStruJF *>(opened.get()));
-    showActive(*opened);
     QCOMPARE(shownKeys(opened.get()), shown);
     QVERIFY(prompter.shown().isEmpty());
 }
@@ -650,9 +600,7 @@ void TestFees::modifyRewritesTheClickedPayment()
     fourPayments(db);
     QList<QStringList> expected = db.rows(Stored);
     expected[clicked + 1] = stored;
-    session::AdminFlag = 1;
-    session::QuerySql = Statement(Head + "年级 = ?", {"2004"});
-    Frm_UpdateStruJF screen;
+    Frm_UpdateStruJF screen(Statement(Head + "年级 = ?", {"2004"}), 1);
     showActive(screen);
     QCOMPARE(shownKeys(&screen), QStringList({"2004|2004001", "2004|2004002", "2004|2004003"}));
 
@@ -676,7 +624,6 @@ void TestFees::modifyRewritesTheClickedPayment()
     QVERIFY(shownRows(gridOf(&screen)).contains(stored.join('|')));
     QCOMPARE(boxTexts(&screen), NoTexts);
     QCOMPARE(picker(&screen, "DTPicker1")->date(), semester.isValid() ? semester : QDate(2004, 9, 1));
-    session::AdminFlag = 0;
 }
 
 void TestFees::modifyTouchesOnlyTheChosenPayment_data()
@@ -715,16 +662,13 @@ void TestFees::modifyTouchesOnlyTheChosenPayment()
     TestDb db;
     FakePrompter prompter;
     // Three payments in two grades.
-    addPayment(db, payment("2005", "1001", "张三"));
+    db.insertRow(Fees, payment("2005", "1001", "张三"));
     db.insert(Fees, {{"年级", "2005"}, {"学号", "1003"}, {"姓名", "王五"}, {"专业", QString(40000, QChar(u'软'))},
                      {"日期", "2004年9月5日"}, {"本学期应交费用", "1500"}, {"实际交费", "1500"}, {"本次欠费", "0"}});
-    addPayment(db, payment("2004", "1002", "李四", {"1500", "1500", "0"}));
-    session::AdminFlag = 1;
-    session::QuerySql = Statement(Head + "本学期应交费用 = ?", {"1500"});
-    Frm_UpdateStruJF screen;
+    db.insertRow(Fees, payment("2004", "1002", "李四", {"1500", "1500", "0"}));
+    Frm_UpdateStruJF screen(Statement(Head + "本学期应交费用 = ?", {"1500"}), 1);
     showActive(screen);
     runModifyCase(&screen, prompter, db, {Stored, schema::fieldsOf(Fees), Boxes, 1, {"DTPicker1", "DTPicker2"}});
-    session::AdminFlag = 0;
 }
 
 void TestFees::modifyWritesNothing_data()
@@ -759,9 +703,7 @@ void TestFees::modifyWritesNothing()
     FakePrompter prompter;
     fourPayments(db);
     const QList<QStringList> before = db.rows(Stored);
-    session::AdminFlag = qint16(adminFlag);
-    session::QuerySql = Statement(Head + "专业 = ?", {"计算机"});
-    Frm_UpdateStruJF screen;
+    Frm_UpdateStruJF screen(Statement(Head + "专业 = ?", {"计算机"}), qint16(adminFlag));
     showActive(screen);
     if (clicked >= 0)
         clickRow(gridOf(&screen), clicked);
@@ -772,7 +714,6 @@ void TestFees::modifyWritesNothing()
     QCOMPARE(db.rows(Stored), before);
     QCOMPARE(boxTexts(&screen), typed);
     QCOMPARE(shownRows(gridOf(&screen)).size(), 4);
-    session::AdminFlag = 0;
 }
 
 void TestFees::modifyAnsweredNoResetsAndBackReturns()
@@ -781,9 +722,7 @@ void TestFees::modifyAnsweredNoResetsAndBackReturns()
     FakePrompter prompter;
     fourPayments(db);
     const QList<QStringList> before = db.rows(Stored);
-    session::AdminFlag = 1;
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004002"});
-    Frm_UpdateStruJF screen;
+    Frm_UpdateStruJF screen(Statement(Head + "学号 = ?", {"2004002"}), 1);
     showActive(screen);
     clickRow(gridOf(&screen), 0);
     type(&screen, "Text9", "999");
@@ -793,18 +732,10 @@ void TestFees::modifyAnsweredNoResetsAndBackReturns()
     QCOMPARE(prompter.shown(), QList<Prompt>({ModifyQuestion}));
     QCOMPARE(db.rows(Stored), before);
     // All the same: every payment listed in stored order, the boxes empty.
-    QCOMPARE(shownKeys(&screen), storedKeys(db));
+    QCOMPARE(shownKeys(&screen), db.keys(Stored));
     QCOMPARE(boxTexts(&screen), NoTexts);
 
-    // "返回" hands over to a fresh query screen.
-    press(&screen, "Command3");
-    QVERIFY(!screen.isVisible());
-    const ui::Screen::Factory next = screen.takeNext();
-    QVERIFY(next);
-    std::unique_ptr<QDialog> query(next());
-    QCOMPARE(query->objectName(), QString("Frm_FindStruJF"));
-    QCOMPARE(control<QComboBox>(query.get(), "Combo1")->currentText(), QString());
-    session::AdminFlag = 0;
+    checkBackOpensAFreshQuery(screen, "Frm_FindStruJF");
 }
 
 // --- fee statistics and report --------------------------------------------------------------

@@ -1,14 +1,15 @@
-#include "app/session.h"
 #include "data/schema.h"
 #include "grades/frm_addchengj.h"
 #include "grades/frm_findchengj.h"
 #include "grades/frm_struweig.h"
 #include "grades/frm_updatechengj.h"
-#include "support/fakeviewer.h"
 #include "reports/frm_countchengj.h"
+#include "support/entrycases.h"
 #include "support/fakeprompter.h"
+#include "support/fakeviewer.h"
 #include "support/modifycases.h"
 #include "support/screendriver.h"
+#include "support/subjectscreens.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
 
@@ -20,7 +21,6 @@
 
 using ui::Answer;
 using ui::Prompt;
-Q_DECLARE_METATYPE(ui::Answer)
 
 namespace {
 
@@ -28,7 +28,7 @@ const QString Grades = QStringLiteral("成绩表");
 const QString Stored = QStringLiteral("select 学号, 姓名, 年级, 专业, 学期, 考试时间, 考试科目, 考试地点, 课程性质, "
                                       "科目分数, 违纪类型, 备注 from 成绩表 order by id");
 const QString Head = QStringLiteral("select * from 成绩表 where ");
-const QString NoValue = QStringLiteral("<NULL>");
+const QString NoValue = TestDb::Null;
 const QString DeleteNotFilled = QStringLiteral("请填写要删除成绩的资料！");
 const QString Several = QStringLiteral("有多条记录符合条件，请先在表格中选择要操作的记录！");
 
@@ -61,17 +61,6 @@ QStringList violationRow(const QString &number, const QString &name = "李四", 
     return {number, name, "2004", "计算机", "2005-02-20", "2005-06-28", "高等数学", "301", NoValue, NoValue, kind, remark};
 }
 
-qint64 seed(TestDb &db, const QStringList &row)
-{
-    const QStringList fields = schema::fieldsOf(Grades);
-    db::FieldValues values;
-    for (int i = 0; i < fields.size(); ++i) {
-        if (row.at(i) != NoValue)
-            values.append({fields.at(i), row.at(i)});
-    }
-    return db.insert(Grades, values);
-}
-
 // The texts a screen's boxes take of a row (a field without a value gives "").
 QStringList textsOf(const QStringList &row, const QList<int> &fields)
 {
@@ -85,26 +74,6 @@ QStringList textsOf(const QStringList &row, const QList<int> &fields)
 QString gridLine(const QStringList &row, bool gradeGrid)
 {
     return textsOf(row, {0, 1, 2, 3, 4, 5, 6, 7, gradeGrid ? 8 : 10, gradeGrid ? 9 : 11}).join('|');
-}
-
-std::unique_ptr<QDialog> makeScreen(const QString &name)
-{
-    if (name == QLatin1String("Frm_AddChengJ"))
-        return std::make_unique<Frm_AddChengJ>();
-    if (name == QLatin1String("Frm_StruWeiG"))
-        return std::make_unique<Frm_StruWeiG>();
-    if (name == QLatin1String("Frm_UpdateChengJ"))
-        return std::make_unique<Frm_UpdateChengJ>();
-    return std::make_unique<Frm_FindChengJ>();
-}
-
-// The 学号|姓名 of every stored row in stored order.
-QStringList storedStudents(const TestDb &db)
-{
-    QStringList keys;
-    for (const QStringList &row : db.rows(Stored))
-        keys << row.at(0) + '|' + row.at(1);
-    return keys;
 }
 
 void setPicker(QWidget *screen, const QString &name, const QDate &date)
@@ -135,8 +104,6 @@ class TestGrades : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { session::AdminFlag = 0; }
-
     void screensAsLaidOut_data();
     void screensAsLaidOut();
 
@@ -172,10 +139,7 @@ private slots:
 
 void TestGrades::screensAsLaidOut_data()
 {
-    QTest::addColumn<QString>("screen");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QSize>("client");
-    QTest::addColumn<QStringList>("tabOrder");
+    addLayoutColumns();
 
     QTest::newRow("grade entry") << "Frm_AddChengJ" << "成绩增加" << QSize(684, 424)
         << QStringList{"Text1", "Text2", "Text3", "Text4", "DTPicker1", "DTPicker2", "Text6", "Text7", "Combo2",
@@ -195,28 +159,12 @@ void TestGrades::screensAsLaidOut_data()
 void TestGrades::screensAsLaidOut()
 {
     QFETCH(QString, screen);
-    QFETCH(QString, title);
-    QFETCH(QSize, client);
-    QFETCH(QStringList, tabOrder);
     TestDb db;
     FakePrompter prompter;
-    seed(db, gradeRow("2004002"));
-    seed(db, violationRow("2004001"));
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004002"});
-    std::unique_ptr<QDialog> form = makeScreen(screen);
-    showActive(*form);
-
-    QCOMPARE(form->objectName(), screen);
-    QCOMPARE(form->windowTitle(), title);
-    QCOMPARE(form->size(), client);
-    QCOMPARE(tabChain(form.get(), tabOrder), tabOrder);
-    QCOMPARE(control(form.get(), "Text1")->font().family(), QString("宋体"));
-    QCOMPARE(control(form.get(), "Text1")->font().pointSizeF(), 10.5);
-    // Every input starts empty and the pickers at 11 May 2004.
-    for (QLineEdit *edit : form->findChildren<QLineEdit *>())
-        QVERIFY2(edit->text().isEmpty() || edit->parent()->inherits("QDateEdit"), qPrintable(edit->objectName()));
-    for (QDateEdit *picker : form->findChildren<QDateEdit *>())
-        QCOMPARE(picker->date(), QDate(2004, 5, 11));
+    db.insertRow(Grades, gradeRow("2004002"));
+    db.insertRow(Grades, violationRow("2004001"));
+    const std::unique_ptr<QDialog> form = openLayoutCase(Statement(Head + "学号 = ?", {"2004002"}));
+    QVERIFY(form);
     for (QComboBox *combo : form->findChildren<QComboBox *>())
         QCOMPARE(combo->font().pointSizeF(), 12.0);
 
@@ -280,7 +228,7 @@ void TestGrades::addStoresWhatWasTyped()
     QFETCH(QStringList, stored);
     TestDb db;
     FakePrompter prompter;
-    seed(db, gradeRow("2004009", "王五"));
+    db.insertRow(Grades, gradeRow("2004009", "王五"));
     std::unique_ptr<QDialog> form = makeScreen(screen);
     showActive(*form);
     const QStringList boxes = isGradeScreen(screen) ? GradeBoxes : ViolationBoxes;
@@ -330,26 +278,18 @@ void TestGrades::oneRowPerNumber()
     QFETCH(bool, refused);
     TestDb db;
     FakePrompter prompter;
-    seed(db, existing);
+    db.insertRow(Grades, existing);
     std::unique_ptr<QDialog> form = makeScreen(screen);
     showActive(*form);
     const bool grades = isGradeScreen(screen);
-    const QStringList boxes = grades ? GradeBoxes : ViolationBoxes;
-    const QStringList typed = grades ? textsOf(gradeRow(number, "赵六"), GradeFields)
-                                     : textsOf(violationRow(number, "赵六"), ViolationFields);
-    typeInto(form.get(), boxes, typed);
-    press(form.get(), "Command1");
-
-    if (refused) {
-        const QString message = grades ? "该学生成绩已经存在，请重新输入！" : "该学生已经存在，请重新输入！";
-        QCOMPARE(prompter.shown(), QList<Prompt>({{message}}));
-        QCOMPARE(db.rows(Stored), QList<QStringList>({existing}));
-        QCOMPARE(boxTexts(form.get(), boxes), typed);
-        QCOMPARE(focusName(*form), QString("Text1"));
-    } else {
-        QCOMPARE(prompter.shown(), QList<Prompt>({{"添加成功!"}}));
-        QCOMPARE(storedStudents(db), QStringList({existing.at(0) + '|' + existing.at(1), number + "|赵六"}));
-    }
+    const EntryScreen entry{grades ? GradeBoxes : ViolationBoxes, Stored,
+                            grades ? "该学生成绩已经存在，请重新输入！" : "该学生已经存在，请重新输入！"};
+    checkAddition(form.get(), prompter, db, entry,
+                  grades ? textsOf(gradeRow(number, "赵六"), GradeFields)
+                         : textsOf(violationRow(number, "赵六"), ViolationFields),
+                  refused);
+    if (!refused)
+        QCOMPARE(db.keys(Stored), QStringList({existing.at(0) + '|' + existing.at(1), number + "|赵六"}));
 }
 
 void TestGrades::requiredInputs_data()
@@ -381,7 +321,7 @@ void TestGrades::requiredInputs()
     TestDb db;
     FakePrompter prompter;
     const QStringList row = isGradeScreen(screen) ? gradeRow("2004001") : violationRow("2004001");
-    seed(db, row);
+    db.insertRow(Grades, row);
     std::unique_ptr<QDialog> form = makeScreen(screen);
     showActive(*form);
     clickRow(gridOf(form.get()), 0); // fills every box (and enables "删除" where it starts disabled)
@@ -412,8 +352,8 @@ void TestGrades::gridsShowTheirOwnColumns()
     FakePrompter prompter;
     const QStringList grade = gradeRow("2004001", "张三", "90");
     const QStringList violation = violationRow("2004002");
-    seed(db, violation);
-    seed(db, grade);
+    db.insertRow(Grades, violation);
+    db.insertRow(Grades, grade);
     std::unique_ptr<QDialog> form = makeScreen(screen);
     showActive(*form);
     const bool grades = isGradeScreen(screen);
@@ -485,9 +425,9 @@ void TestGrades::deleteActsOnTheClickedRow()
     QFETCH(QStringList, remaining);
     TestDb db;
     FakePrompter prompter;
-    seed(db, gradeRow("2004002", "李四"));
-    seed(db, gradeRow("2004001", "张三"));
-    seed(db, violationRow("2004001", "张四"));
+    db.insertRow(Grades, gradeRow("2004002", "李四"));
+    db.insertRow(Grades, gradeRow("2004001", "张三"));
+    db.insertRow(Grades, violationRow("2004001", "张四"));
     std::unique_ptr<QDialog> form = makeScreen(screen);
     showActive(*form);
     clickRow(gridOf(form.get()), clicked);
@@ -500,7 +440,7 @@ void TestGrades::deleteActsOnTheClickedRow()
     press(form.get(), "Command2");
 
     QCOMPARE(prompter.texts(), QStringList{prompt});
-    QCOMPARE(storedStudents(db), remaining);
+    QCOMPARE(db.keys(Stored), remaining);
     QCOMPARE(shownKeys(form.get()).size(), remaining.size());
     // After the question the boxes are emptied, whatever the answer; a refusal keeps them.
     QCOMPARE(textOf(form.get(), "Text2").isEmpty(), prompt == DeleteQuestion.text);
@@ -577,23 +517,14 @@ void TestGrades::conditionQuery()
     QFETCH(QVariantList, values);
     QFETCH(QString, message);
     FakePrompter prompter;
-    const Statement before(Head + "学号 = ?", {"earlier"});
-    session::QuerySql = before;
-    Frm_FindChengJ screen;
+    Frm_FindChengJ screen(1);
     showActive(screen);
     runConditions(&screen, rows);
 
-    if (sql.isEmpty()) {
-        QCOMPARE(prompter.shown(), QList<Prompt>({{message, "警告"}}));
-        QCOMPARE(session::QuerySql, before);
-        QVERIFY(screen.isVisible());
-        QVERIFY(!screen.takeNext());
-    } else {
-        QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-        QCOMPARE(session::QuerySql, Statement(sql, values));
-        QVERIFY(!screen.isVisible());
-        QVERIFY(screen.takeNext());
-    }
+    if (sql.isEmpty())
+        checkQueryRefused(screen, prompter, {message, "警告"});
+    else
+        checkHandedOver(screen, prompter, Statement(sql, values));
 }
 
 void TestGrades::dateRangeQuery_data()
@@ -619,28 +550,22 @@ void TestGrades::dateRangeQuery()
     QFETCH(QStringList, shown);
     TestDb db;
     FakePrompter prompter;
-    seed(db, gradeRow("1", "甲", "80", "2005-02-20", "2005-06-27"));
-    seed(db, gradeRow("2", "乙", "80", "2005-02-20", "2005-06-28"));
+    db.insertRow(Grades, gradeRow("1", "甲", "80", "2005-02-20", "2005-06-27"));
+    db.insertRow(Grades, gradeRow("2", "乙", "80", "2005-02-20", "2005-06-28"));
     QStringList violation = violationRow("3", "丙");
     violation[4] = "2005-09-01";
     violation[5] = "2005-07-10";
-    seed(db, violation);
-    seed(db, gradeRow("4", "丁", "80", "2006-02-20", "2006-07-11"));
-    ui::Screen::Factory next;
-    {
-        Frm_FindChengJ query;
-        showActive(query);
-        // Condition boxes filled too: the mode decides which are read.
-        typeInto(&query, {"Combo1", "Combo2", "Text1"}, {"学号", "=", "1"});
-        runRange(&query, range);
-        next = query.takeNext();
-    }
+    db.insertRow(Grades, violation);
+    db.insertRow(Grades, gradeRow("4", "丁", "80", "2006-02-20", "2006-07-11"));
+    Frm_FindChengJ query(1);
+    showActive(query);
+    // Condition boxes filled too: the mode decides which are read.
+    typeInto(&query, {"Combo1", "Combo2", "Text1"}, {"学号", "=", "1"});
+    runRange(&query, range);
     QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join(',')));
-    QCOMPARE(session::QuerySql, Statement(sql, values));
-    QVERIFY(next);
-    std::unique_ptr<QDialog> modification(next());
+    const std::unique_ptr<QDialog> modification = openNext(query);
     QVERIFY(qobject_cast<Frm_UpdateChengJ *>(modification.get()));
-    showActive(*modification);
+    QCOMPARE(gridOf(modification.get())->recordSource(), Statement(sql, values));
     QStringList numbers;
     for (const QString &key : shownKeys(modification.get()))
         numbers << key.section('|', 0, 0);
@@ -655,15 +580,13 @@ void TestGrades::modifyRewritesTheClickedRow()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
     const QStringList first = gradeRow("2004001", "张三", "85", "2005-02-20", "2005-06-28");
     const QStringList second = gradeRow("2004001", "张四", "45", "2005-09-01", "2006-01-10");
     const QStringList other = violationRow("2004002");
-    seed(db, first);
-    seed(db, second);
-    seed(db, other);
-    session::QuerySql = Statement(Head + "学号 = ?", {"2004001"});
-    Frm_UpdateChengJ screen;
+    db.insertRow(Grades, first);
+    db.insertRow(Grades, second);
+    db.insertRow(Grades, other);
+    Frm_UpdateChengJ screen(Statement(Head + "学号 = ?", {"2004001"}), 1);
     showActive(screen);
     QCOMPARE(shownRows(gridOf(&screen)), QStringList({gridLine(first, true), gridLine(second, true)}));
 
@@ -697,13 +620,7 @@ void TestGrades::modifyRewritesTheClickedRow()
              QStringList({gridLine(first, true), gridLine(changed, true), gridLine(other, true)}));
     QCOMPARE(boxTexts(&screen, GradeBoxes), QStringList(8, QString()));
 
-    // "返回" hands over to a fresh query screen.
-    press(&screen, "Command3");
-    QVERIFY(!screen.isVisible());
-    const ui::Screen::Factory next = screen.takeNext();
-    QVERIFY(next);
-    std::unique_ptr<QDialog> query(next());
-    QCOMPARE(query->objectName(), QString("Frm_FindChengJ"));
+    checkBackOpensAFreshQuery(screen, "Frm_FindChengJ");
 }
 
 void TestGrades::modifyTouchesOnlyTheChosenRow_data()
@@ -729,14 +646,12 @@ void TestGrades::modifyTouchesOnlyTheChosenRow()
 {
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = 1;
-    seed(db, gradeRow("2004001", "张三"));
+    db.insertRow(Grades, gradeRow("2004001", "张三"));
     QStringList gaps = gradeRow("2004002", "李四", "45", NoValue, "二〇〇五年六月");
     gaps[7] = QString(40000, QChar(u'楼'));
-    seed(db, gaps);
-    seed(db, gradeRow("2004003", "王五"));
-    session::QuerySql = Statement(Head + "专业 = ?", {"计算机"});
-    Frm_UpdateChengJ screen;
+    db.insertRow(Grades, gaps);
+    db.insertRow(Grades, gradeRow("2004003", "王五"));
+    Frm_UpdateChengJ screen(Statement(Head + "专业 = ?", {"计算机"}), 1);
     showActive(screen);
     runModifyCase(&screen, prompter, db,
                   {Stored, schema::fieldsOf(Grades), GradeBoxes, 1, {"DTPicker1", "DTPicker2"}});
@@ -770,12 +685,10 @@ void TestGrades::modifyRefusals()
     QFETCH(Prompt, prompt);
     TestDb db;
     FakePrompter prompter;
-    session::AdminFlag = qint16(adminFlag);
     const QList<QStringList> rows{gradeRow("2004001"), gradeRow("2004001", "张四"), gradeRow("2004002", "李四")};
     for (const QStringList &row : rows)
-        seed(db, row);
-    session::QuerySql = Statement(Head + "专业 = ?", {"计算机"});
-    Frm_UpdateChengJ screen;
+        db.insertRow(Grades, row);
+    Frm_UpdateChengJ screen(Statement(Head + "专业 = ?", {"计算机"}), qint16(adminFlag));
     showActive(screen);
     typeInto(&screen, GradeBoxes, typed);
     press(&screen, "Command1");

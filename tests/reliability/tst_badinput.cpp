@@ -1,6 +1,5 @@
 #include "app/frm_createadmin.h"
 #include "app/frm_login.h"
-#include "app/session.h"
 #include "archive/frm_adddanga.h"
 #include "archive/frm_finddanga.h"
 #include "archive/frm_updatedanga.h"
@@ -138,6 +137,23 @@ std::function<QDialog *()> make()
     return [] { return new T; };
 }
 
+// A query screen, as an administrator opens it.
+template<typename T>
+std::function<QDialog *()> query()
+{
+    return [] { return new T(1); };
+}
+
+// A modification screen over every row of `table`, as an administrator opens it.
+template<typename T>
+std::function<QDialog *()> modification(const QString &table)
+{
+    return [table] { return new T(Statement(QStringLiteral("select * from %1").arg(table)), 1); };
+}
+
+// What the change-password screen keeps for the login; a fresh one as after a new login.
+Frm_UpdatePass::LoginState s_passwordChange;
+
 const QString FieldUnknown = QStringLiteral("查询类别不存在，请重新选择！");
 const QString InvalidDate = QStringLiteral("请输入有效的日期！");
 const QString Added = QStringLiteral("添加成功!");
@@ -217,7 +233,7 @@ const QList<ScreenSpec> &screens()
                        {{"Text2", passwordsDiffer}, {"Text3", passwordsDiffer}}, "注册成功！"}}});
         list.last().storesTrimmed = true;
         const QString notRepeated = QStringLiteral("两次输入的密码不一致，请重输！");
-        list.append({"Frm_UpdatePass", make<Frm_UpdatePass>(),
+        list.append({"Frm_UpdatePass", [] { return new Frm_UpdatePass(s_passwordChange); },
                      {{"Combo1", "clerk"}, {"Text2", "pw1"}, {"Text3", "newpw"}, {"Text4", "newpw"}},
                      {{"Command1", Kind::Plain, {}, {},
                        {{"Combo1", "用户名不存在，请核实后输入！"},
@@ -233,11 +249,11 @@ const QList<ScreenSpec> &screens()
         list.append({"Frm_AddClass", make<Frm_AddClass>(), classBoxes,
                      entryActions(classRequired, "班级资料不能为空,请填写完整！", "请填写要删除班级的资料！",
                                   {"Text1", "Text2"})});
-        list.append({"Frm_FindClass", make<Frm_FindClass>(),
+        list.append({"Frm_FindClass", query<Frm_FindClass>(),
                      {{"Combo1", "年级"}, {"Combo2", "="}, {"Text1", "2004"}, {"Combo3", "专业"}, {"Combo4", "="},
                       {"Text2", "计算机"}},
                      {queryAction({"Combo1", "Combo3"}, {})}, {}, {"Option1"}});
-        list.append({"Frm_UpdateClass", make<Frm_UpdateClass>(), classBoxes,
+        list.append({"Frm_UpdateClass", modification<Frm_UpdateClass>(schema::Classes), classBoxes,
                      modifyActions(classRequired, "请填写要修改班级资料的内容！")});
 
         // --- student archive ----------------------------------------------------------
@@ -253,13 +269,13 @@ const QList<ScreenSpec> &screens()
         list.append({"Frm_AddDangA", make<Frm_AddDangA>(), archiveBoxes,
                      entryActions(archiveRequired, "学生档案资料不能为空,请填写！", "请填写要删除学生档案的资料！",
                                   {"Text1", "Text2"})});
-        list.append({"Frm_FindDangA", make<Frm_FindDangA>(),
+        list.append({"Frm_FindDangA", query<Frm_FindDangA>(),
                      withRange({{"Combo1", "学号"}, {"Combo2", "="}, {"Text1", "S001"}, {"Combo3", "姓名"},
                                 {"Combo4", "="}, {"Text2", "张三"}},
                                "出生年月"),
                      {queryAction({"Combo1", "Combo3"}, RangeNames)}, {}, {"Option1", "Option2"}, {"Option4"},
                      RangeNames});
-        list.append({"Frm_UpdateDangA", make<Frm_UpdateDangA>(), archiveUpdateBoxes,
+        list.append({"Frm_UpdateDangA", modification<Frm_UpdateDangA>(schema::Archive), archiveUpdateBoxes,
                      modifyActions({"Text1", "Text2", "Combo2"}, "请填写要修改学生档案资料的内容！")});
 
         // --- courses ------------------------------------------------------------------
@@ -272,13 +288,13 @@ const QList<ScreenSpec> &screens()
         list.append({"Frm_SheZGrean", make<Frm_SheZGrean>(), courseBoxes,
                      entryActions(courseRequired, "基本课程设置资料不能为空,请填写完整！",
                                   "请填写要删除基本课程设置的资料！", {"Text1", "Text2", "Text4"})});
-        list.append({"Frm_FindGrean", make<Frm_FindGrean>(),
+        list.append({"Frm_FindGrean", query<Frm_FindGrean>(),
                      withRange({{"Combo1", "专业"}, {"Combo2", "="}, {"Text1", "计算机"}, {"Combo3", "年级"},
                                 {"Combo4", "="}, {"Text2", "2004"}},
                                "学期"),
                      {queryAction({"Combo1", "Combo3"}, RangeNames)}, {}, {"Option3", "Option1"}, {"Option4"},
                      RangeNames});
-        list.append({"Frm_UpdateGrean", make<Frm_UpdateGrean>(), courseBoxes,
+        list.append({"Frm_UpdateGrean", modification<Frm_UpdateGrean>(schema::Courses), courseBoxes,
                      modifyActions(courseRequired, "请填写要修改课程资料的内容！")});
 
         // --- grades and violations ----------------------------------------------------
@@ -290,7 +306,7 @@ const QList<ScreenSpec> &screens()
             gradeRequired << box.first;
         list.append({"Frm_AddChengJ", make<Frm_AddChengJ>(), gradeBoxes,
                      entryActions(gradeRequired, "成绩资料不能为空,请填写！", "请填写要删除成绩的资料！", {"Text1"})});
-        list.append({"Frm_FindChengJ", make<Frm_FindChengJ>(),
+        list.append({"Frm_FindChengJ", query<Frm_FindChengJ>(),
                      withRange({{"Combo1", "学号"}, {"Combo2", "="}, {"Text1", "S001"}, {"Combo3", "科目分数"},
                                 {"Combo4", "="}, {"Text2", "90"}},
                                "考试时间"),
@@ -301,7 +317,7 @@ const QList<ScreenSpec> &screens()
                       {"Text7", "303"}, {"Text8", "夹带"}, {"Text9", "备注"}},
                      entryActions({"Text1", "Text2", "Text3", "Text4", "Text6", "Text7"}, "学生考试违规资料不能为空,请填写！",
                                   "请填写要删除成绩的资料！", {"Text1"})});
-        list.append({"Frm_UpdateChengJ", make<Frm_UpdateChengJ>(), gradeBoxes,
+        list.append({"Frm_UpdateChengJ", modification<Frm_UpdateChengJ>(schema::Grades), gradeBoxes,
                      modifyActions(gradeRequired, "请填写完整要修改成绩资料的内容！")});
 
         // --- fees ---------------------------------------------------------------------
@@ -314,11 +330,11 @@ const QList<ScreenSpec> &screens()
         list.append({"Frm_AddStruJF", make<Frm_AddStruJF>(), feeBoxes,
                      entryActions(feeRequired, "交费资料不能为空,请填写完整！", "请填写要删除学生交费的资料！",
                                   {"Text1", "Text2"})});
-        list.append({"Frm_FindStruJF", make<Frm_FindStruJF>(),
+        list.append({"Frm_FindStruJF", query<Frm_FindStruJF>(),
                      {{"Combo1", "学号"}, {"Combo2", "="}, {"Text1", "S001"}, {"Combo3", "实际交费"}, {"Combo4", "="},
                       {"Text4", "4000"}},
                      {queryAction({"Combo1", "Combo3"}, {})}, {}, {"Option5"}});
-        list.append({"Frm_UpdateStruJF", make<Frm_UpdateStruJF>(), feeBoxes,
+        list.append({"Frm_UpdateStruJF", modification<Frm_UpdateStruJF>(schema::Fees), feeBoxes,
                      modifyActions(feeRequired, "请填写要修改学生档案资料的内容！")});
 
         // --- statistics ---------------------------------------------------------------
@@ -445,8 +461,7 @@ private:
 
 void TestBadInput::init()
 {
-    session::AdminFlag = 1;
-    session::WrongOldPasswords = 0;
+    s_passwordChange = {};
     m_allowed.clear();
 }
 
@@ -459,8 +474,6 @@ void TestBadInput::cleanup()
          {&main.rsDat_Class, &main.rsDat_Strudent, &main.rsDat_Grean, &main.rsDat_JiaoF, &main.rsDat_ChengJ})
         rs->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    session::AdminFlag = 0;
-    session::QuerySql = {};
 }
 
 void TestBadInput::cleanupTestCase()
@@ -502,10 +515,11 @@ void TestBadInput::openHandedOver(const QString &shown)
     auto *query = qobject_cast<ui::Screen *>(m_screen.get());
     const ui::Screen::Factory next = query->takeNext();
     QVERIFY2(next, "the query screen closed without handing over");
-    // Typed values travel bound, never in the statement's text.
-    if (shown.trimmed().size() >= 3)
-        QVERIFY2(!session::QuerySql.sql.contains(shown.trimmed()), qPrintable(describe(session::QuerySql)));
     std::unique_ptr<QDialog> modification(next());
+    // Typed values travel bound, never in the statement's text.
+    const Statement handedOver = gridOf(modification.get())->recordSource();
+    if (shown.trimmed().size() >= 3)
+        QVERIFY2(!handedOver.sql.contains(shown.trimmed()), qPrintable(describe(handedOver)));
     showActive(*modification);
     QCoreApplication::processEvents();
     modification->close();
@@ -583,17 +597,6 @@ void TestBadInput::everyBoxTakesBadInput()
     FakeViewer viewer;
     m_prompter = &prompter;
     m_viewer = &viewer;
-    session::QuerySql = Statement(QStringLiteral("select * from %1").arg([&] {
-        if (screen.contains("Class"))
-            return schema::Classes;
-        if (screen.contains("DangA"))
-            return schema::Archive;
-        if (screen.contains("Grean"))
-            return schema::Courses;
-        if (screen.contains("ChengJ"))
-            return schema::Grades;
-        return schema::Fees;
-    }()));
 
     QList<Input> inputs = commonInputs();
     if (spec.dateBoxes.mid(1).contains(box))
@@ -601,7 +604,7 @@ void TestBadInput::everyBoxTakesBadInput()
 
     openScreen(spec);
     for (int i = 0; i < inputs.size(); ++i) {
-        session::WrongOldPasswords = 0; // as after a new login
+        s_passwordChange = {}; // as after a new login
         for (const Action &action : spec.actions) {
             act(spec, action, box, inputs.at(i), i);
             if (QTest::currentTestFailed())

@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -277,8 +278,11 @@ void TestReports::previewShowsTheReport()
         const int pages = preview->layout().pageCount();
         QCOMPARE(view->pageCount(), pages);
         QCOMPARE(preview->findChild<QLabel *>("pageCount")->text(), QStringLiteral(" 共 %1 页 ").arg(pages));
-        // Opened at the report's client size, page one at fit width, few pages painted.
-        QCOMPARE(preview->size(), QSize(twips(Dat_ChengJ().windowWidth), twips(Dat_ChengJ().windowHeight)));
+        // Opened on the screen and no smaller than the report's client size, page one at fit
+        // width, few pages painted.
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(preview->frameGeometry()));
+        QVERIFY(preview->width() >= twips(Dat_ChengJ().windowWidth));
+        QVERIFY(preview->height() >= twips(Dat_ChengJ().windowHeight));
         QCOMPARE(view->zoom(), PageView::Zoom::FitWidth);
         QCOMPARE(view->currentPage(), 0);
         QVERIFY2(view->pagesRendered() <= 3, qPrintable(QString::number(view->pagesRendered())));
@@ -315,8 +319,9 @@ void TestReports::previewShowsTheReport()
         // Ctrl+P is the print command.
         QCOMPARE(preview->printAction()->shortcut(), QKeySequence(QKeySequence::Print));
         // The window can be resized.
-        preview->resize(preview->size() + QSize(200, 100));
-        QCOMPARE(preview->size(), QSize(twips(Dat_ChengJ().windowWidth) + 200, twips(Dat_ChengJ().windowHeight) + 100));
+        const QSize opened = preview->size();
+        preview->resize(opened - QSize(200, 100));
+        QCOMPARE(preview->size(), opened - QSize(200, 100));
     });
     poll.start(20);
     showReport(Dat_ChengJ(), rows, nullptr);

@@ -602,8 +602,7 @@ void TestReports::menuCommandsOpenTheScreens()
 
     TestDb db;
     FakePrompter prompter;
-    const std::function<void()> action = app::commandAction(command);
-    QVERIFY(action);
+    QVERIFY(app::commandAction(command));
     QCOMPARE(runCommand(command), screen);
     QCOMPARE(prompter.texts().join('|'), QString());
 }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "exchange/filechooser.h"
+#include "ui/filechooser.h"
 
 #include <QStringList>
 
 // Gives the file a user would have chosen in the file dialogs, and keeps their titles.
-class FakeChooser : public exchange::FileChooser
+class FakeChooser : public ui::FileChooser
 {
 public:
-    FakeChooser() { exchange::installFileChooser(this); }
-    ~FakeChooser() override { exchange::installFileChooser(nullptr); }
+    FakeChooser() { ui::installFileChooser(this); }
+    ~FakeChooser() override { ui::installFileChooser(nullptr); }
 
     QString saveFile(QWidget *, const QString &title, const QString &, const QString &, const QString &) override
     {

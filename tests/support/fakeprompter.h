@@ -3,6 +3,7 @@
 #include "ui/prompt.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QPair>
 #include <QStringList>
 
@@ -44,3 +45,7 @@ inline const ui::Prompt ModifyQuestion{QStringLiteral("您确定要修改吗？"
 
 // Readable prompts in QCOMPARE failures.
 char *toString(const ui::Prompt &prompt);
+
+// Answers and prompts as columns of data-driven tests.
+Q_DECLARE_METATYPE(ui::Answer)
+Q_DECLARE_METATYPE(ui::Prompt)

@@ -20,3 +20,8 @@ void attempt(Frm_Login *login, const Attempt &a)
     role->setEditText(a.role);
     QTest::mouseClick(login->findChild<QPushButton *>("Command1"), Qt::LeftButton);
 }
+
+app::LoggedIn loggedInAs(const QString &role)
+{
+    return {{role == QLatin1String("管理员") ? QStringLiteral("admin") : QStringLiteral("clerk"), role}};
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/screens.h"
+
 #include <QString>
 
 class Frm_Login;
@@ -14,3 +16,6 @@ struct Attempt
 
 // Types one attempt into the login window and presses "登录".
 void attempt(Frm_Login *login, const Attempt &a);
+
+// A login of `role` as a main window and its commands work under, fresh.
+app::LoggedIn loggedInAs(const QString &role = QStringLiteral("管理员"));

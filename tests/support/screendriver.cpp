@@ -1,7 +1,9 @@
 #include "support/screendriver.h"
 
 #include "app/screens.h"
+#include "support/login.h"
 #include "ui/recordgrid.h"
+#include "ui/screen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -327,7 +329,7 @@ QStringList joined(const QList<QStringList> &rows)
     return result;
 }
 
-QStringList runCommand(const QString &command, const std::function<void(QWidget *)> &inspect)
+QStringList runModal(const std::function<void()> &trigger, const std::function<void(QWidget *)> &inspect)
 {
     QStringList seen;
     QTimer poll;
@@ -342,11 +344,28 @@ QStringList runCommand(const QString &command, const std::function<void(QWidget 
         screen->close();
     });
     poll.start(10);
-    const std::function<void()> action = app::commandAction(command);
+    trigger();
+    return seen;
+}
+
+QStringList runCommand(const QString &command, const std::function<void(QWidget *)> &inspect)
+{
+    const app::CommandAction action = app::commandAction(command);
     if (!action) {
         qWarning("no action for %s", qPrintable(command));
         return {};
     }
-    action();
-    return seen;
+    app::LoggedIn administrator = loggedInAs();
+    return runModal([&] { action(administrator); }, inspect);
 }
+
+std::unique_ptr<QDialog> openNext(ui::Screen &from)
+{
+    const ui::Screen::Factory next = from.takeNext();
+    if (!next)
+        return {};
+    std::unique_ptr<QDialog> screen(next());
+    showActive(*screen);
+    return screen;
+}
+

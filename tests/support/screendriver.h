@@ -1,15 +1,23 @@
 #pragma once
 
+#include "data/statement.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QCalendarWidget;
 class QComboBox;
+class QDialog;
 class RecordGrid;
+
+namespace ui {
+class Screen;
+}
 
 // Driving a screen as a user does: controls found by their objectName, typed into,
 // clicked; and reading back what the screen shows.
@@ -86,6 +94,13 @@ QStringList shownKeys(const QWidget *screen, int first = 0, int last = 1);
 // Rows (lists of texts) each joined by '|', to compare with shownRows().
 QStringList joined(const QList<QStringList> &rows);
 
-// Runs a menu command; `inspect` sees the modal screen it opened, which is then closed.
-// Returns the class name and caption of that screen (empty when none opened).
+// Runs `trigger` (a menu command chosen, say); `inspect` sees the modal screen it opened,
+// which is then closed. Returns the class name and caption of that screen (empty when none
+// opened).
+QStringList runModal(const std::function<void()> &trigger, const std::function<void(QWidget *)> &inspect = {});
+// Runs a menu command under a fresh administrator's login, as runModal.
 QStringList runCommand(const QString &command, const std::function<void(QWidget *)> &inspect = {});
+
+// The screen `from` handed over to (a query screen's modification screen, or back), opened
+// and shown; null when it handed over none.
+std::unique_ptr<QDialog> openNext(ui::Screen &from);

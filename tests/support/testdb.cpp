@@ -106,6 +106,17 @@ qint64 TestDb::insert(const QString &table, const db::FieldValues &values)
     return db::insertRow(table, values);
 }
 
+qint64 TestDb::insertRow(const QString &table, const QStringList &texts)
+{
+    const QStringList fields = schema::fieldsOf(table);
+    db::FieldValues values;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (texts.value(i) != Null)
+            values.append({fields.at(i), texts.value(i)});
+    }
+    return insert(table, values);
+}
+
 qint64 TestDb::addAccount(const QString &name, const QString &plainPassword, const QString &role)
 {
     // Straight in, as an older file may hold two accounts of one name.
@@ -214,6 +225,18 @@ QList<QStringList> TestDb::edited(QList<QStringList> rows, const QStringList &fi
         rows[row][column] = assignment.section(QLatin1Char('='), 1);
     }
     return rows;
+}
+
+QStringList TestDb::keys(const QString &sql, const QList<int> &columns, QChar separator) const
+{
+    QStringList keys;
+    for (const QStringList &row : rows(sql)) {
+        QStringList values;
+        for (int column : columns)
+            values << row.value(column);
+        keys << values.join(separator);
+    }
+    return keys;
 }
 
 int TestDb::count(const QString &table) const

@@ -31,14 +31,22 @@ public:
     void reopen();
     // The database file; empty on a server.
     QString path() const { return m_path; }
+    // How rows() gives a NULL, and insertRow() takes a field without a value.
+    static inline const QString Null = QStringLiteral("<NULL>");
+
     // Appends a row straight into a table (no screen involved); returns its id.
     qint64 insert(const QString &table, const db::FieldValues &values);
+    // The same from texts in the table's field order: Null gives the field no value, a field
+    // beyond the texts gets "".
+    qint64 insertRow(const QString &table, const QStringList &texts);
     qint64 addAccount(const QString &name, const QString &plainPassword, const QString &role);
     // Every row of a statement, each value as text ("<NULL>" for NULL).
     QList<QStringList> rows(const QString &sql, const QVariantList &values = {}) const;
     // `rows` (as rows() gives them, in the order of `fields`) with each "row:field=text" of
     // `edits` applied; a row number counts from 0.
     static QList<QStringList> edited(QList<QStringList> rows, const QStringList &fields, const QStringList &edits);
+    // Of every row of a statement, the values of `columns` joined by `separator`.
+    QStringList keys(const QString &sql, const QList<int> &columns = {0, 1}, QChar separator = u'|') const;
     int count(const QString &table) const;
     // The database's tables in the order they were made, and a table's columns in order.
     QStringList tables() const;

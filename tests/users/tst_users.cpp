@@ -1,13 +1,14 @@
+#include "app/appflow.h"
 #include "app/frm_login.h"
 #include "app/screens.h"
-#include "app/session.h"
 #include "data/accounts.h"
 #include "data/database.h"
 #include "data/password.h"
 #include "data/schema.h"
 #include "support/fakeprompter.h"
-#include "support/testdb.h"
+#include "support/login.h"
 #include "support/screendriver.h"
+#include "support/testdb.h"
 #include "ui/recordgrid.h"
 #include "users/frm_adduser.h"
 #include "users/frm_deluser.h"
@@ -45,7 +46,7 @@ QString logIn(FakePrompter &prompter, const QString &name, const QString &plain,
     press(&login, "Command1");
     if (loggedIn.isEmpty())
         return QStringLiteral("refused: ") + prompter.last().text;
-    return loggedIn.first().first().toString();
+    return loggedIn.first().first().value<Login>().role;
 }
 
 QString storedPassword(const TestDb &db, const QString &name)
@@ -113,7 +114,6 @@ private slots:
 
 void TstUsers::cleanup()
 {
-    session::WrongOldPasswords = 0;
     users::discardBrowseScreen();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -222,7 +222,8 @@ void TstUsers::updatePass_listsUsersInStoredOrder()
     FakePrompter prompter;
     for (const char *name : {"zed", "amy", "mia"})
         db.insert(schema::Users, {{"用户名", name}, {"密码", "x"}, {"身份", Ordinary}});
-    Frm_UpdatePass screen;
+    Frm_UpdatePass::LoginState state;
+    Frm_UpdatePass screen(state);
 
     auto *combo = control<QComboBox>(screen, "Combo1");
     QCOMPARE(comboItems(combo), QStringList({"zed", "amy", "mia"}));
@@ -264,7 +265,8 @@ void TstUsers::updatePass_refuses()
     FakePrompter prompter;
     db.addAccount(QStringLiteral("amy"), QStringLiteral("old"), Ordinary);
     const QString before = storedPassword(db, QStringLiteral("amy"));
-    Frm_UpdatePass screen;
+    Frm_UpdatePass::LoginState state;
+    Frm_UpdatePass screen(state);
     showActive(screen);
     type(&screen, "Combo1", name);
     type(&screen, "Text2", oldPassword);
@@ -305,7 +307,8 @@ void TstUsers::updatePass_changes()
         db.insert(schema::Users, {{"用户名", name}, {"密码", "old"}, {"身份", Ordinary}});
     else
         db.addAccount(name, QStringLiteral("old"), Ordinary);
-    Frm_UpdatePass screen;
+    Frm_UpdatePass::LoginState state;
+    Frm_UpdatePass screen(state);
     type(&screen, "Combo1", typedName);
     type(&screen, "Text2", oldPassword);
     type(&screen, "Text3", newPassword);
@@ -334,28 +337,41 @@ void TstUsers::updatePass_limitsWrongOldPasswords()
     const QString before = storedPassword(db, QStringLiteral("amy"));
     const Prompt wrong{QStringLiteral("你输入的旧密码不正确，请重输！"), Warning};
     const Prompt tooMany{QStringLiteral("密码错误次数过多，请重新登录后再试！"), Warning, ui::Buttons::Ok, ui::Icon::Exclamation};
-    {
-        Frm_UpdatePass screen;
-        showActive(screen);
+    AppFlow flow;
+    flow.showLogin();
+    attempt(flow.loginWindow(), {QStringLiteral("amy"), QStringLiteral("old"), Ordinary});
+    QPointer<Frm_Main> main = flow.mainWindow();
+    QVERIFY(main);
+    const auto changePassword = [&](const std::function<void(QWidget *)> &inspect) {
+        return runModal([&] { main->command(QStringLiteral("Mun_Possword"))->trigger(); }, inspect);
+    };
+    bool closedItself = false;
+    changePassword([&](QWidget *screen) {
         for (const char *guess : {"guess1", "guess2", "guess3"}) {
-            type(&screen, "Combo1", QStringLiteral("amy"));
-            type(&screen, "Text2", QString::fromLatin1(guess));
-            type(&screen, "Text3", QStringLiteral("new"));
-            type(&screen, "Text4", QStringLiteral("new"));
-            press(&screen, "Command1");
+            type(screen, "Combo1", QStringLiteral("amy"));
+            type(screen, "Text2", QString::fromLatin1(guess));
+            type(screen, "Text3", QStringLiteral("new"));
+            type(screen, "Text4", QStringLiteral("new"));
+            press(screen, "Command1");
         }
-        QCOMPARE(prompter.shown(), QList<Prompt>({wrong, wrong, tooMany}));
-        QVERIFY(!screen.isVisible());
-    }
+        closedItself = !screen->isVisible();
+    });
+    QCOMPARE(prompter.shown(), QList<Prompt>({wrong, wrong, tooMany}));
+    QVERIFY(closedItself);
+
     // Until the next login the command only says so, even with the right old password.
     prompter.clear();
-    QCOMPARE(runCommand(QStringLiteral("Mun_Possword")), QStringList());
+    QCOMPARE(changePassword({}), QStringList());
     QCOMPARE(prompter.shown(), QList<Prompt>({tooMany}));
     QCOMPARE(storedPassword(db, QStringLiteral("amy")), before);
 
-    QCOMPARE(logIn(prompter, QStringLiteral("amy"), QStringLiteral("old"), Ordinary), Ordinary);
+    prompter.script({ui::Answer::Yes});
+    main->command(QStringLiteral("Mun_UpLogin"))->trigger();
+    attempt(flow.loginWindow(), {QStringLiteral("amy"), QStringLiteral("old"), Ordinary});
+    main = flow.mainWindow();
+    QVERIFY(main);
     prompter.clear();
-    QCOMPARE(runCommand(QStringLiteral("Mun_Possword")).value(0), QStringLiteral("Frm_UpdatePass"));
+    QCOMPARE(changePassword({}).value(0), QStringLiteral("Frm_UpdatePass"));
     QVERIFY(prompter.shown().isEmpty());
 }
 
@@ -537,7 +553,8 @@ void TstUsers::browse_showsWhatTheAccountScreensLeft()
     browse(false);
     QCOMPARE(shown, QStringList({"amy", "bob", "root", "zed"}));
 
-    Frm_UpdatePass{};
+    Frm_UpdatePass::LoginState state;
+    Frm_UpdatePass{state};
     browse(true);
     QCOMPARE(shown, QStringList({"zed", "amy", "bob", "root"}));
 
@@ -608,7 +625,8 @@ void TstUsers::hiddenBrowseScreen_doesNotKeepProgramRunning()
 {
     TestDb db;
     FakePrompter prompter;
-    Frm_UpdatePass{}; // creates the user data source unseen
+    Frm_UpdatePass::LoginState state;
+    Frm_UpdatePass{state}; // creates the user data source unseen
     const QPointer<Frm_LiulanUser> hidden = &users::browseScreen();
     QVERIFY(!hidden->isVisible());
     QWidget window;

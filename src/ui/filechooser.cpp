@@ -1,4 +1,4 @@
-#include "exchange/filechooser.h"
+#include "ui/filechooser.h"
 
 #include "ui/screen.h"
 
@@ -6,7 +6,7 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
-namespace exchange {
+namespace ui {
 
 namespace {
 
@@ -62,4 +62,4 @@ FileChooser &fileChooser()
     return installed ? *installed : dialogs;
 }
 
-} // namespace exchange
+} // namespace ui

@@ -4,9 +4,9 @@
 
 class QWidget;
 
-// The file dialogs of exports and imports go through the installed chooser, so tests can
-// give the file names a user would have chosen.
-namespace exchange {
+// Every file dialog (exports, imports, backup and restore, the database settings) goes
+// through the installed chooser, so tests can give the file names a user would have chosen.
+namespace ui {
 
 class FileChooser
 {
@@ -23,4 +23,4 @@ public:
 void installFileChooser(FileChooser *chooser);
 FileChooser &fileChooser();
 
-} // namespace exchange
+} // namespace ui
