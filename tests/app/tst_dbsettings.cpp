@@ -8,6 +8,7 @@
 #include "data/rowcursor.h"
 #include "data/schema.h"
 #include "data/sql.h"
+#include "support/buildtree.h"
 #include "support/fakechooser.h"
 #include "support/fakeprompter.h"
 #include "support/login.h"
@@ -148,6 +149,8 @@ private slots:
     void savedPasswordIsShownAndForgotten_data();
     void savedPasswordIsShownAndForgotten();
     void savedPasswordGoesBeforeAWiderLine();
+    void serverCommandsWithoutTheModule_data();
+    void serverCommandsWithoutTheModule();
 
 private:
     // The password file's lines; written as libpq wants it (mode 0600).
@@ -777,6 +780,57 @@ void TestDbSettings::savedPasswordGoesBeforeAWiderLine()
     prompter.clear();
     QVERIFY(app::openServerDatabase(address));
     QVERIFY(prompter.shown().isEmpty());
+}
+
+void TestDbSettings::serverCommandsWithoutTheModule_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("before"); // what the message says before the module's
+
+    QTest::newRow("test the connection") << "test" << "";
+    QTest::newRow("save a password") << "save" << "密码没有保存：";
+    QTest::newRow("start on the saved server") << "saved" << "";
+    QTest::newRow("start with --server") << "option" << "";
+    QTest::newRow("copy to a server") << "copy" << "";
+}
+
+// The program starts without its server module; each command that reaches a server says it
+// is missing, and nothing is opened or saved.
+void TestDbSettings::serverCommandsWithoutTheModule()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, before);
+
+    const server::Address address{"/nonexistent/folder", "5432", "morvane", "clerk", ""};
+    FakePrompter prompter;
+    const ModuleMissing missing("libmorvane_postgres.so");
+    const QString told = before + QString("找不到连接数据库服务器所需的文件 %1，请重新安装 Morvane。")
+                                      .arg(QDir(missing.folder()).filePath("libmorvane_postgres.so"));
+    if (command == "test" || command == "save") {
+        Frm_DbSettings dialog;
+        fill(dialog, true, {address.host, address.port, address.name, address.user}, "Clerk-pw-1", true);
+        press(&dialog, command == "test" ? "cmdTest" : "cmdOK");
+    } else if (command == "saved" || command == "option") {
+        if (command == "saved")
+            QVERIFY(app::saveChoice({db::Engine::Server, {}, address}));
+        QVERIFY(!app::openStartDatabase(std::nullopt, command == "option" ? std::optional(server::conninfo(address))
+                                                                          : std::nullopt));
+        QVERIFY(!db::isOpen());
+    } else {
+        const QString file = m_home->filePath("信息.db");
+        writeFile(file);
+        QString out;
+        QString err;
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        QCOMPARE(app::copyToServer(server::conninfo(address), file, outStream, errStream, [] { return std::nullopt; }), 1);
+        QCOMPARE(out, QString());
+        QCOMPARE(err, told + "\n");
+        return;
+    }
+    QCOMPARE(prompter.texts(), QStringList{told});
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+    QVERIFY(!QFile::exists(passwordFile()));
 }
 
 QTEST_MAIN(TestDbSettings)

@@ -12,6 +12,7 @@
 #include "legacy/jetfile.h"
 #include "legacy/oldimport.h"
 #include "legacy/oldimportdialog.h"
+#include "support/buildtree.h"
 #include "support/fakechooser.h"
 #include "support/fakeprompter.h"
 #include "support/filesizelimit.h"
@@ -151,6 +152,7 @@ private slots:
     void passwordsAreHashedAfterTheClerkConfirms();
     void importIsAllOrNothing();
     void importThroughTheMenu();
+    void importWithoutTheReaderSaysSo();
 };
 
 void TestLegacy::backupIsACheckedPrivateCopy()
@@ -886,6 +888,23 @@ void TestLegacy::importThroughTheMenu()
         QCOMPARE(report.stored(), accept);
         QCOMPARE(classes(fixture), accept ? (QStringList{"2004|计算机", "2005|英语"}) : QStringList{"2004|计算机"});
     }
+}
+
+// The program starts without its old-file reader; importing says it is missing.
+void TestLegacy::importWithoutTheReaderSaysSo()
+{
+    TestDb fixture;
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    FakePrompter prompter;
+    FakeChooser chooser;
+    chooser.answer = Jet;
+    const ModuleMissing missing("morvane-jetreader");
+    QCOMPARE(runCommand("Mun_ImportOld"), QStringList());
+    QCOMPARE(prompter.texts(), QStringList{QString("无法从 jet4-datetest.mdb 导入：\n找不到读取 Access 数据库文件所需的文件 %1，"
+                                                   "请重新安装 Morvane。\n数据库没有改动。")
+                                               .arg(QDir(missing.folder()).filePath("morvane-jetreader"))});
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+    QCOMPARE(classes(fixture), QStringList{"2004|计算机"});
 }
 
 QTEST_MAIN(TestLegacy)

@@ -31,6 +31,7 @@ private slots:
     void longValuesAreCutWhereTheyFit();
     void pdfIsReplacedOnlyWhenWritten();
     void printingToAnUnwritableFileIsReported();
+    void pdfWithoutTheModuleSaysSo();
     void previewShowsTheReport();
 
     // PDF text layer (tst_pdftext.cpp)
