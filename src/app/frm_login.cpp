@@ -4,6 +4,7 @@
 #include "data/accounts.h"
 #include "data/audit.h"
 #include "data/dberror.h"
+#include "data/login.h"
 #include "data/password.h"
 #include "data/schema.h"
 #include "ui/prompt.h"
@@ -87,6 +88,7 @@ void Frm_Login::logIn()
         // hashed anew now. Best effort: on a read-only file it happens at a later login.
         if (password::needsRehash(account->storedPassword)) {
             try {
+                const login::Acting acting(Login{account->name, account->role});
                 accounts::setPassword(account->id, typedPassword);
             } catch (const DbError &) {
             }

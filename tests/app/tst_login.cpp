@@ -313,6 +313,9 @@ void TestLogin::clearTextPasswordIsReplacedByItsHash()
         QVERIFY(password::isHash(stored));
         QVERIFY(!password::needsRehash(stored));
         QVERIFY(password::matches(stored, "plain"));
+        // Recorded under the login whose password was hashed anew.
+        QCOMPARE(fixture.rows("SELECT 用户名, 身份 FROM 操作记录 WHERE 操作 = '修改密码'"),
+                 (QList<QStringList>{{"old", "管理员"}}));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/frm_shuoming.h"
 #include "app/startup.h"
 #include "data/accounts.h"
+#include "data/login.h"
 #include "data/password.h"
 #include "support/fakeprompter.h"
 #include "support/login.h"
@@ -354,6 +355,10 @@ void TestShell::firstAdministratorByKeys()
     QTest::keyClick(control(dialog, pressedOn), Qt::Key_Return);
     QCOMPARE(prompter.texts(), QStringList{"管理员账户已创建，请登录！"});
     QCOMPARE(fixture.rows("SELECT 用户名, 身份 FROM 用户资料"), (QList<QStringList>{{"校长", "管理员"}}));
+    // The trail names who made the account: the administrator being made, nobody being logged in.
+    QCOMPARE(fixture.rows("SELECT 用户名, 身份, 操作, 关键字 FROM 操作记录"),
+             (QList<QStringList>{{"校长", "管理员", "增加", "用户名：校长"}}));
+    QVERIFY(!login::current());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
 }
