@@ -1,5 +1,6 @@
 #include "app/datacommands.h"
 
+#include "data/audit.h"
 #include "data/backup.h"
 #include "data/database.h"
 #include "data/dberror.h"
@@ -60,6 +61,11 @@ void backUpDatabase()
     } catch (const DbError &error) {
         ui::tell(QStringLiteral("备份没有完成：") + error.text(), BackupTitle, ui::Icon::Critical);
         return;
+    }
+    // The copy is made; a database that cannot take the entry (read-only) is still backed up.
+    try {
+        audit::appendAlone({audit::BackedUp, {}, QStringLiteral("文件：") + QDir::toNativeSeparators(path), {}, {}});
+    } catch (const DbError &) {
     }
     ui::tell(QStringLiteral("数据已备份到 %1").arg(QDir::toNativeSeparators(path)), BackupTitle);
 }

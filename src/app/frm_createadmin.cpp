@@ -2,6 +2,7 @@
 
 #include "data/accounts.h"
 #include "data/dberror.h"
+#include "data/login.h"
 #include "ui/prompt.h"
 #include "ui_frm_createadmin.h"
 
@@ -79,6 +80,7 @@ void Frm_CreateAdmin::create()
     }
     try {
         // Another PC on the same server may have made this account a moment ago.
+        const login::Acting acting(Login{name, accounts::AdminRole});
         if (!accounts::add(name, plain, accounts::AdminRole)) {
             ui::tell(QStringLiteral("该用户名已经存在，请使用其他用户名！"), WarningTitle);
             m_ui->Text1->setFocus();

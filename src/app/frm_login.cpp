@@ -2,13 +2,27 @@
 
 #include "ui_frm_login.h"
 #include "data/accounts.h"
+#include "data/audit.h"
 #include "data/dberror.h"
+#include "data/login.h"
 #include "data/password.h"
+#include "data/schema.h"
 #include "ui/prompt.h"
 
 namespace {
 const QString WarningTitle = QStringLiteral("警告");
+
+// A login tried, in the trail under the name typed and the role chosen (never the password).
+// Best effort: a read-only database still lets the office log in.
+void recordLogin(const QString &action, const QString &name, const QString &role, const QString &outcome = {})
+{
+    try {
+        audit::appendAlone({action, schema::Users, QStringLiteral("用户名：") + name, {}, outcome, Login{name, role}});
+    } catch (const DbError &) {
+    }
 }
+
+} // namespace
 
 Frm_Login::Frm_Login(QWidget *parent) : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_Login>())
 {
@@ -48,7 +62,9 @@ void Frm_Login::logIn()
     }
     try {
         const std::optional<accounts::Account> account = accounts::find(name);
+        const QString role = m_ui->Combo1->currentText();
         if (!account) {
+            recordLogin(audit::LoginFailed, name, role, QStringLiteral("没有这个用户"));
             fail(QStringLiteral("没有这个用户,请重新输入用户名!"));
             m_ui->Text1->setFocus();
             m_ui->Text1->clear();
@@ -57,11 +73,13 @@ void Frm_Login::logIn()
         }
         const QString typedPassword = m_ui->Text2->text().trimmed();
         if (!password::matches(account->storedPassword, typedPassword)) {
+            recordLogin(audit::LoginFailed, name, role, QStringLiteral("密码不正确"));
             fail(QStringLiteral("密码不正确,请重新输入!"));
             m_ui->Text2->setFocus();
             return;
         }
-        if (m_ui->Combo1->currentText() != account->role) {
+        if (role != account->role) {
+            recordLogin(audit::LoginFailed, name, role, QStringLiteral("身份不正确"));
             fail(QStringLiteral("身份不正确,请重新选择!"));
             m_ui->Combo1->setFocus();
             return;
@@ -70,10 +88,12 @@ void Frm_Login::logIn()
         // hashed anew now. Best effort: on a read-only file it happens at a later login.
         if (password::needsRehash(account->storedPassword)) {
             try {
+                const login::Acting acting(Login{account->name, account->role});
                 accounts::setPassword(account->id, typedPassword);
             } catch (const DbError &) {
             }
         }
+        recordLogin(audit::LoggedIn, account->name, account->role);
         emit loggedIn(Login{account->name, account->role});
         close();
     } catch (const DbError &error) {

@@ -24,7 +24,7 @@ const QStringList Frm_Main::AdminCommands = {
     "Mun_ShezGrean", "Mun_AddChengJ", "Mun_ChengJWeiG", "Mun_AddJiaoF", "Mun_ClassCount",
     "Mun_DandACount", "Mun_GreanCount", "Mun_ChengJCount", "Mun_JiaoFCount",
     "Mun_ImportDangA", "Mun_ImportChengJ", "Mun_BackUp", "Mun_Restore", "Mun_ImportOld",
-    "Mun_DbSettings", "Mun_XueXiaoMC", "Mun_QianFeiMD",
+    "Mun_DbSettings", "Mun_XueXiaoMC", "Mun_QianFeiMD", "Mun_AuditLog",
 };
 
 namespace {
@@ -52,6 +52,7 @@ const MenuEntry MenuTable[] = {
     {1, "Mun_ImportOld", "导入旧数据(&I)…"},
     {1, "Mun_DbSettings", "数据库设置(&J)…"},
     {1, "Mun_XueXiaoMC", "学校名称(&N)…"},
+    {1, "Mun_AuditLog", "操作记录(&O)…"},
     {1, "Mun_fenLogin", "-"},
     {1, "Mun_UpLogin", "重新登录(&L)", "Ctrl+L"},
     {1, "Mun_fen", "-"},

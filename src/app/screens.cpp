@@ -2,6 +2,7 @@
 
 #include "app/datacommands.h"
 #include "app/frm_about.h"
+#include "app/frm_auditlog.h"
 #include "app/frm_dbsettings.h"
 #include "app/frm_shuoming.h"
 #include "app/frm_xuexiaomc.h"
@@ -99,6 +100,7 @@ CommandAction commandAction(const QString &command)
         {"Mun_ImportOld", runs(&legacy::importOldFile)},
         {"Mun_DbSettings", opens<Frm_DbSettings>()},
         {"Mun_XueXiaoMC", opens<Frm_XueXiaoMC>()},
+        {"Mun_AuditLog", opens<Frm_AuditLog>()},
     };
     return actions.value(command);
 }

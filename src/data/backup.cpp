@@ -1,6 +1,7 @@
 #include "data/backup.h"
 
 #include "data/accounts.h"
+#include "data/audit.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/files.h"
@@ -194,12 +195,12 @@ void copyPages(const QString &target)
         throw DbError(db::errorText(QSqlError(QString(), text, QSqlError::StatementError, QString::number(rc)), db::Engine::File));
 }
 
-// A server's tables as one snapshot sees them, written into the empty file `target`
-// as a database file of the program.
+// A server's six tables and trail as one snapshot sees them, written into the empty file
+// `target` as a database file of the program at the server's version.
 void copyFromServer(const QString &target)
 {
     OtherFile file(target);
-    schema::migrate(file.database());
+    schema::makeAtVersion(file.database(), db::schemaVersion());
     db::Transaction snapshot(db::Transaction::Snapshot);
     db::Transaction writing(db::Transaction::Ordinary, file.database());
     transfer::copyTables(db::connection(), file.database());
@@ -207,27 +208,37 @@ void copyFromServer(const QString &target)
     snapshot.commit();
 }
 
-// The data of before a restore, kept in the backup folder. Returns the file.
-QString copyOfBefore()
+// The data as it is now, kept in the backup folder under a name that says before what
+// ("恢复前"), which the daily copies' rotation never removes. Returns the file.
+QString copyOfBefore(const QString &what)
 {
     const QDir dir(folder());
     if (!files::makePrivateFolder(dir.path()))
         throw DbError(QStringLiteral("无法创建文件夹 %1").arg(shown(dir.path())));
-    const QString before = dir.filePath(QStringLiteral("%1-恢复前-%2.db").arg(baseName(), stamp(QDateTime::currentDateTime())));
+    const QString before = dir.filePath(QStringLiteral("%1-%2-%3.db").arg(baseName(), what, stamp(QDateTime::currentDateTime())));
     writeCopy(before);
     return before;
 }
 
-// The server's data replaced by the checked file's, in one transaction.
+// The trail's entry of a restore: the file restored from, and where the data of before is kept.
+audit::Entry restoredEntry(const QString &source, const QString &before)
+{
+    return {audit::Restored, {}, QStringLiteral("文件：") + shown(source), {},
+            QStringLiteral("恢复前的数据已保存到 ") + shown(before)};
+}
+
+// The server's data replaced by the checked file's, in one transaction; the file's trail goes
+// on with the restore's entry.
 void restoreOnServer(const QString &source)
 {
-    copyOfBefore();
+    const QString before = copyOfBefore(QStringLiteral("恢复前"));
     OtherFile file(source, OtherFile::ReadOnly);
-    db::Transaction transaction;
+    audit::Writing transaction;
     const QList<schema::Table> tables = schema::allTables();
     for (auto table = tables.crbegin(); table != tables.crend(); ++table)
         db::execute(Statement(QStringLiteral("DELETE FROM %1").arg(table->name)));
     transfer::copyTables(file.database(), db::connection());
+    audit::append(restoredEntry(source, before));
     transaction.commit();
 }
 
@@ -250,11 +261,23 @@ void writeCopy(const QString &target)
     QString problem;
     {
         OtherFile file(copy->fileName());
+        // A file of the builds before files were marked is ours: its copy says so.
+        if (schema::readMark(file.database()).earlierBuild)
+            db::execute(Statement(QStringLiteral("PRAGMA application_id = %1").arg(schema::ApplicationId)), file.database());
         problem = problemOf(file, copy->fileName(), Needs::Nothing, Afterwards::MakeOneFile);
     }
     if (!problem.isEmpty())
         throw DbError(QStringLiteral("备份文件没有通过检查：") + problem);
     replace(*copy, target);
+}
+
+QString copyBeforeUpgrade()
+{
+    try {
+        return copyOfBefore(QStringLiteral("更新前"));
+    } catch (const DbError &error) {
+        throw DbError(QStringLiteral("更新数据库前无法备份，数据库没有改动：") + error.text());
+    }
 }
 
 QString restoreProblem(const QString &path)
@@ -330,7 +353,7 @@ void restore(const QString &source)
     if (!problem.isEmpty())
         throw DbError(problem);
 
-    const QString before = copyOfBefore();
+    const QString before = copyOfBefore(QStringLiteral("恢复前"));
 
     db::close();
     // Another program still holding the file keeps its log: replacing the file under it
@@ -354,6 +377,11 @@ void restore(const QString &source)
             replace(*back, current);
         db::open(current);
         throw DbError(QStringLiteral("恢复后无法打开数据库，已还原为恢复前的数据：") + error.text());
+    }
+    // The data is restored already; a file that cannot take the entry (read-only) keeps it so.
+    try {
+        audit::appendAlone(restoredEntry(source, before));
+    } catch (const DbError &) {
     }
 }
 

@@ -15,6 +15,11 @@ namespace backup {
 // Throws DbError with the reason; `target` is then as it was.
 void writeCopy(const QString &target);
 
+// The copy of a database of an older version, taken before opening brings it up to date:
+// in folder(), named "<baseName()>-更新前-<date>-<time>.db", at its own version. Returns the
+// file. Throws DbError with the reason; nothing may then be changed.
+QString copyBeforeUpgrade();
+
 // Why `path` cannot be restored ("" when it can): it must be a database of this program,
 // no newer than this build, that passes SQLite's integrity check, whose schema is exactly
 // the one this program makes at its version (no trigger, view or other object), whose

@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include "data/backup.h"
 #include "data/dberror.h"
 #include "data/files.h"
 #include "data/rowcursor.h"
@@ -44,6 +45,9 @@ void checkAndUpdate(const QString &shown, const QString &kind)
     try {
         accept(shown, kind);
         schema::prepareConnection(connection());
+        // The data of the older version is kept before it is changed.
+        if (schema::needsUpgrade(schema::readMark(connection())))
+            backup::copyBeforeUpgrade();
         schema::migrate(connection());
     } catch (const DbError &) {
         close();
@@ -156,8 +160,9 @@ server::Attempt connectServer(const server::Address &address, const QString &pas
         close();
         return attempt;
     }
-    checkAndUpdate(server::describe(address), QStringLiteral("数据库"));
+    // Known before the database is brought up to date: the copy taken before is named after it.
     openAddress = address;
+    checkAndUpdate(server::describe(address), QStringLiteral("数据库"));
     return attempt;
 }
 

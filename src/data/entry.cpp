@@ -1,5 +1,6 @@
 #include "data/entry.h"
 
+#include "data/audit.h"
 #include "data/dberror.h"
 #include "data/dialect.h"
 #include "data/schema.h"
@@ -44,8 +45,9 @@ bool exists(const QString &table, const db::FieldValues &keys)
 
 qint64 append(const QString &table, const db::FieldValues &values)
 {
-    db::Transaction transaction;
+    audit::Writing transaction;
     const qint64 id = db::insertRow(table, values);
+    audit::append(audit::added(table, values));
     transaction.commit();
     return id;
 }
@@ -58,10 +60,11 @@ std::optional<qint64> appendNew(const QString &table, const db::FieldValues &key
     const QDeadlineTimer deadline(RetryFor);
     for (int round = 0;; ++round) {
         try {
-            db::Transaction transaction(db::Transaction::Serializable);
+            audit::Writing transaction(db::Transaction::Serializable);
             if (exists(table, keys))
                 return std::nullopt;
             const qint64 id = db::insertRow(table, values);
+            audit::append(audit::added(table, values));
             transaction.commit();
             return id;
         } catch (const DbConflict &) {
@@ -80,7 +83,7 @@ bool serializable(const std::function<bool()> &work)
     constexpr int Attempts = 5;
     for (int attempt = 1;; ++attempt) {
         try {
-            db::Transaction transaction(db::Transaction::Serializable);
+            audit::Writing transaction(db::Transaction::Serializable);
             if (!work())
                 return false;
             transaction.commit();
@@ -101,18 +104,27 @@ std::optional<qint64> appendIfNew(const QString &table, const db::FieldValues &k
 
 bool update(const QString &table, qint64 id, const db::FieldValues &values)
 {
-    db::Transaction transaction;
-    const bool done = db::updateRow(table, id, values) > 0;
+    audit::Writing transaction;
+    const QSqlRecord before = audit::rowOf(table, id);
+    if (before.isEmpty())
+        return false;
+    db::updateRow(table, id, values);
+    if (const std::optional<audit::Entry> entry = audit::modified(table, before, values))
+        audit::append(*entry);
     transaction.commit();
-    return done;
+    return true;
 }
 
 bool remove(const QString &table, qint64 id)
 {
-    db::Transaction transaction;
-    const bool done = db::deleteRow(table, id) > 0;
+    audit::Writing transaction;
+    const QSqlRecord before = audit::rowOf(table, id);
+    if (before.isEmpty())
+        return false;
+    db::deleteRow(table, id);
+    audit::append(audit::deleted(table, before));
     transaction.commit();
-    return done;
+    return true;
 }
 
 QString storedRemark(const QString &typed)
@@ -185,15 +197,14 @@ RowChoice chooseRow(const RowKey &key, std::optional<qint64> clickedId)
 Rewritten updateUnlessDuplicate(const QString &table, qint64 id, const QStringList &identity,
                                 const db::FieldValues &values)
 {
-    db::Transaction transaction(db::Transaction::Serializable);
-    const QList<QSqlRecord> rows =
-        db::records(Statement(selectIdAnd(table, identity) + QStringLiteral("%1 = ?").arg(schema::IdField), {id}));
-    if (rows.isEmpty())
+    audit::Writing transaction(db::Transaction::Serializable);
+    const QSqlRecord row = audit::rowOf(table, id);
+    if (row.isEmpty())
         return Rewritten::Gone;
     db::FieldValues before;
     db::FieldValues after;
     for (const QString &field : identity) {
-        const QString stored = rows.first().value(field).toString().trimmed();
+        const QString stored = row.value(field).toString().trimmed();
         QString changed = stored;
         for (const auto &value : values) {
             if (value.first == field)
@@ -210,6 +221,8 @@ Rewritten updateUnlessDuplicate(const QString &table, qint64 id, const QStringLi
     }
     if (!values.isEmpty())
         db::updateRow(table, id, values);
+    if (const std::optional<audit::Entry> entry = audit::modified(table, row, values))
+        audit::append(*entry);
     transaction.commit();
     return Rewritten::Done;
 }

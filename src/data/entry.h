@@ -14,7 +14,8 @@ Statement rowsWith(const QString &table, const db::FieldValues &keys);
 // Duplicate test: true when a row has all these values (compared exactly as given).
 bool exists(const QString &table, const db::FieldValues &keys);
 
-// Each write is one transaction. Field names come from the program. Throw DbError.
+// Each write is one transaction, and records its entry in the trail (data/audit) within it.
+// Field names come from the program. Throw DbError.
 qint64 append(const QString &table, const db::FieldValues &values);
 // Appends `values` unless a row has all `keys` (the duplicate test): test and append are
 // one serialisable transaction, so of two clerks adding the same row at the same moment
@@ -23,10 +24,11 @@ std::optional<qint64> appendNew(const QString &table, const db::FieldValues &key
 // For many rows at once (an import): runs `work` in one serialisable transaction, committed
 // when `work` returns true and rolled back when it returns false; begun again from the
 // start when another connection wrote what it read meanwhile (a server's conflict).
-// Returns what `work` returned.
+// `work` records its own entry in the trail (one for the whole import). Returns what `work`
+// returned.
 bool serializable(const std::function<bool()> &work);
 // Within such a transaction: appends `values` unless a row has all `keys` (the duplicate
-// test of appendNew). nullopt when one has.
+// test of appendNew). nullopt when one has. Records no entry of its own.
 std::optional<qint64> appendIfNew(const QString &table, const db::FieldValues &keys, const db::FieldValues &values);
 // False when the row is gone.
 bool update(const QString &table, qint64 id, const db::FieldValues &values);

@@ -1,5 +1,6 @@
 #include "data/receipts.h"
 
+#include "data/audit.h"
 #include "data/entry.h"
 #include "data/login.h"
 #include "data/schema.h"
@@ -59,10 +60,12 @@ std::optional<Receipt> forPayment(qint64 paymentId, const QDateTime &now,
         receipt.number = number(now.date().year(), lastSequence(now.date().year()) + 1);
         receipt.firstPrinted = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
         receipt.printedBy = login ? login->userName : QStringLiteral("");
-        db::insertRow(schema::Receipts, {{QStringLiteral("收据编号"), receipt.number},
-                                         {QStringLiteral("交费编号"), paymentId},
-                                         {QStringLiteral("打印时间"), receipt.firstPrinted.toString(Qt::ISODate)},
-                                         {QStringLiteral("打印人"), receipt.printedBy}});
+        const db::FieldValues row = {{QStringLiteral("收据编号"), receipt.number},
+                                     {QStringLiteral("交费编号"), paymentId},
+                                     {QStringLiteral("打印时间"), receipt.firstPrinted.toString(Qt::ISODate)},
+                                     {QStringLiteral("打印人"), receipt.printedBy}};
+        db::insertRow(schema::Receipts, row);
+        audit::append(audit::added(schema::Receipts, row));
         return true;
     });
     return found || refused ? std::optional<Receipt>(receipt) : std::nullopt;

@@ -2,17 +2,13 @@
 
 #include "data/database.h"
 #include "data/dberror.h"
+#include "data/postgresmodule.h"
 #include "data/schema.h"
 #include "data/sql.h"
 
-#include <QDate>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
-
-#include <libpq-fe.h>
-
-#include <vector>
 
 namespace db {
 
@@ -68,7 +64,7 @@ private:
 // shows what other clerks have committed meanwhile.
 struct CursorConnection
 {
-    PGconn *connection = nullptr;
+    pg_conn *connection = nullptr;
     quint64 generation = 0; // changes whenever the connection is dropped: older cursors are gone
     int open = 0; // cursors open in the running transaction
     quint64 named = 0;
@@ -77,12 +73,10 @@ struct CursorConnection
 // Plain data, so that a cursor outliving the program's end finds it still there.
 CursorConnection shared;
 
-using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
-
 void drop()
 {
     if (shared.connection)
-        PQfinish(shared.connection);
+        server::ConnectionEnd()(shared.connection);
     shared.connection = nullptr;
     shared.open = 0;
     ++shared.generation;
@@ -90,19 +84,14 @@ void drop()
 
 // The server's refusal as the user reads it. A connection that broke has no code of the
 // server's; it is said as one.
-QString refusal(const PGresult *result)
+QString refusal(const server::Reply &reply)
 {
-    const char *code = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    QString state = code ? QString::fromLatin1(code) : QString();
-    const bool lost = PQstatus(shared.connection) != CONNECTION_OK;
-    if (state.isEmpty() && lost)
+    QString state = reply.state;
+    if (state.isEmpty() && reply.broken)
         state = QStringLiteral("08006");
-    const QString text =
-        QString::fromUtf8(result && *PQresultErrorMessage(result) ? PQresultErrorMessage(result)
-                                                                  : PQerrorMessage(shared.connection))
-            .trimmed();
-    const QString explained = errorText(QSqlError(QString(), text, QSqlError::StatementError, state), Engine::Server);
-    if (lost)
+    const QString explained =
+        errorText(QSqlError(QString(), reply.message.trimmed(), QSqlError::StatementError, state), Engine::Server);
+    if (reply.broken)
         drop();
     return explained;
 }
@@ -112,8 +101,8 @@ QString command(const QByteArray &sql)
 {
     if (!shared.connection)
         return lostConnectionText();
-    const Result result(PQexec(shared.connection, sql.constData()), &PQclear);
-    return PQresultStatus(result.get()) == PGRES_COMMAND_OK ? QString() : refusal(result.get());
+    const server::Reply reply = server::libpq().command(shared.connection, sql);
+    return reply.ok ? QString() : refusal(reply);
 }
 
 // Undoes a refused statement: back to its savepoint while other cursors read on, else the
@@ -180,110 +169,14 @@ QByteArray numbered(const QString &sql)
     return result.toUtf8();
 }
 
-// Bound values in the server's text form. Texts and dates go untyped, as a quoted literal
-// would, so that the server reads them as the column they meet.
-class Parameters
-{
-public:
-    explicit Parameters(const QVariantList &values)
-    {
-        refuseNul(values);
-        for (const QVariant &value : values) {
-            Oid type = 0;
-            QByteArray text;
-            switch (value.metaType().id()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::LongLong:
-                type = 20; // int8
-                text = QByteArray::number(value.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                type = 701; // float8
-                text = QByteArray::number(value.toDouble(), 'g', 17);
-                break;
-            case QMetaType::Bool:
-                type = 16;
-                text = value.toBool() ? "true" : "false";
-                break;
-            case QMetaType::QDate:
-                text = value.toDate().toString(Qt::ISODate).toUtf8();
-                break;
-            default:
-                text = value.toString().toUtf8();
-            }
-            m_types.push_back(type);
-            m_texts.push_back(value.isNull() ? QByteArray() : text);
-            m_null.push_back(value.isNull());
-        }
-        for (size_t i = 0; i < m_texts.size(); ++i)
-            m_values.push_back(m_null[i] ? nullptr : m_texts[i].constData());
-    }
-
-    int count() const { return int(m_values.size()); }
-    const Oid *types() const { return m_types.data(); }
-    const char *const *values() const { return m_values.data(); }
-
-private:
-    std::vector<QByteArray> m_texts;
-    std::vector<bool> m_null;
-    std::vector<Oid> m_types;
-    std::vector<const char *> m_values;
-};
-
-// The type Qt's driver gives a column of this server type, so that a value does not depend
-// on how it was read.
-QMetaType metaTypeOf(Oid type)
-{
-    switch (type) {
-    case 16:
-        return QMetaType(QMetaType::Bool);
-    case 20:
-        return QMetaType(QMetaType::LongLong);
-    case 21: // int2
-    case 23: // int4
-        return QMetaType(QMetaType::Int);
-    case 700: // float4
-    case 701: // float8
-    case 1700: // numeric
-        return QMetaType(QMetaType::Double);
-    case 1082:
-        return QMetaType(QMetaType::QDate);
-    default:
-        return QMetaType(QMetaType::QString);
-    }
-}
-
-QVariant valueOf(const char *text, int length, QMetaType type)
-{
-    const QByteArray bytes = QByteArray::fromRawData(text, length);
-    switch (type.id()) {
-    case QMetaType::Bool:
-        return bytes == "t";
-    case QMetaType::LongLong:
-        // As the driver does: a number that is not negative comes unsigned.
-        return bytes.startsWith('-') ? QVariant(bytes.toLongLong()) : QVariant(bytes.toULongLong());
-    case QMetaType::Int:
-        return bytes.toInt();
-    case QMetaType::Double:
-        return bytes.toDouble();
-    case QMetaType::QDate:
-        return QDate::fromString(QLatin1String(bytes), Qt::ISODate);
-    default:
-        return QString::fromUtf8(bytes);
-    }
-}
-
 class ServerSource final : public RowCursor::Source
 {
 public:
     explicit ServerSource(const Statement &statement)
     {
-        const Parameters parameters(statement.values);
+        refuseNul(statement.values);
         connectOnce();
+        const server::PostgresModule &libpq = server::libpq();
         // Another cursor's transaction is kept whole when this one is refused.
         const bool guarded = shared.open > 0;
         QString failed = command(guarded ? "SAVEPOINT morvane_declare" : "BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY");
@@ -291,11 +184,9 @@ public:
             throw DbError(failed);
         m_name = "morvane_cursor_" + QByteArray::number(++shared.named);
         const QByteArray sql = "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + numbered(statement.sql);
-        Result declared(PQexecParams(shared.connection, sql.constData(), parameters.count(), parameters.types(),
-                                     parameters.values(), nullptr, nullptr, 0),
-                        &PQclear);
-        if (PQresultStatus(declared.get()) != PGRES_COMMAND_OK) {
-            failed = refusal(declared.get());
+        const server::Reply declared = libpq.execute(shared.connection, sql, statement.values);
+        if (!declared.ok) {
+            failed = refusal(declared);
             undo(guarded ? "morvane_declare" : "");
             throw DbError(failed);
         }
@@ -304,18 +195,16 @@ public:
         m_open = true;
         if (guarded)
             failed = command("RELEASE SAVEPOINT morvane_declare");
-        const Result described(failed.isEmpty() ? PQdescribePortal(shared.connection, m_name.constData()) : nullptr,
-                               &PQclear);
-        if (failed.isEmpty() && PQresultStatus(described.get()) != PGRES_COMMAND_OK)
-            failed = refusal(described.get());
+        const server::Reply described = failed.isEmpty() ? libpq.describePortal(shared.connection, m_name) : server::Reply();
+        if (failed.isEmpty() && !described.ok)
+            failed = refusal(described);
         if (!failed.isEmpty()) {
             finish();
             throw DbError(failed);
         }
-        for (int c = 0; c < PQnfields(described.get()); ++c) {
-            const QMetaType type = metaTypeOf(PQftype(described.get(), c));
-            m_fields.append(QSqlField(QString::fromUtf8(PQfname(described.get(), c)), type));
-            m_types.push_back(type);
+        for (const auto &[name, type] : described.fields) {
+            m_fields.append(QSqlField(name, type));
+            m_types.append(type);
         }
     }
 
@@ -336,20 +225,10 @@ public:
         QByteArray sql = "FETCH FORWARD " + QByteArray::number(count) + " FROM " + m_name;
         if (guarded)
             sql = "SAVEPOINT morvane_fetch; " + sql + "; RELEASE SAVEPOINT morvane_fetch";
-        Result fetched(nullptr, &PQclear);
-        QString failed;
-        if (!PQsendQuery(shared.connection, sql.constData()))
-            failed = refusal(nullptr);
-        while (PGresult *next = shared.connection ? PQgetResult(shared.connection) : nullptr) {
-            Result result(next, &PQclear);
-            if (PQresultStatus(next) == PGRES_TUPLES_OK)
-                fetched = std::move(result);
-            else if (PQresultStatus(next) == PGRES_FATAL_ERROR && failed.isEmpty())
-                failed = refusal(next);
-        }
-        if (!failed.isEmpty() || !fetched) {
+        server::Reply fetched = server::libpq().fetch(shared.connection, sql, m_types);
+        if (!fetched.ok) {
             *ended = true;
-            *error = failed.isEmpty() ? refusal(nullptr) : failed;
+            *error = refusal(fetched);
             if (alive()) {
                 m_open = false;
                 --shared.open;
@@ -357,20 +236,8 @@ public:
             }
             return rows;
         }
-        const int found = PQntuples(fetched.get());
-        const int columns = int(m_types.size());
-        rows.reserve(found);
-        for (int r = 0; r < found; ++r) {
-            QVariantList values;
-            values.reserve(columns);
-            for (int c = 0; c < columns; ++c) {
-                values << (PQgetisnull(fetched.get(), r, c)
-                               ? QVariant(m_types[c])
-                               : valueOf(PQgetvalue(fetched.get(), r, c), PQgetlength(fetched.get(), r, c), m_types[c]));
-            }
-            rows << std::move(values);
-        }
-        if (found < count) {
+        rows = std::move(fetched.rows);
+        if (rows.size() < count) {
             *ended = true;
             finish();
         }
@@ -395,7 +262,7 @@ private:
     quint64 m_generation = 0;
     bool m_open = false;
     QSqlRecord m_fields;
-    std::vector<QMetaType> m_types;
+    QList<QMetaType> m_types;
 };
 
 } // namespace

@@ -30,6 +30,12 @@ const QList<Table> &tables()
     return all;
 }
 
+const Table &auditTable()
+{
+    static const Table trail{AuditLog, {"序号", "时间", "用户名", "身份", "电脑", "操作", "表名", "关键字", "修改前", "修改后", "校验值"}};
+    return trail;
+}
+
 QStringList tableNames()
 {
     QStringList names;
@@ -49,8 +55,9 @@ QStringList fieldsOf(const QString &table)
 
 namespace {
 
-// The version a database has once the settings and receipts step has run.
-constexpr int SettingsAndReceiptsVersion = 3;
+// The versions a database has once the trail's step and the settings and receipts step have run.
+constexpr int AuditTrailVersion = 3;
+constexpr int SettingsAndReceiptsVersion = 4;
 
 struct LaterTable
 {
@@ -61,6 +68,7 @@ struct LaterTable
 const QList<LaterTable> &laterTables()
 {
     static const QList<LaterTable> all = {
+        {AuditTrailVersion, auditTable()},
         {SettingsAndReceiptsVersion, {Settings, {"项目", "内容"}}},
         {SettingsAndReceiptsVersion, {Receipts, {"收据编号", "交费编号", "打印时间", "打印人"}}},
     };
@@ -139,7 +147,19 @@ QList<Statement> indexesEndInTheKey(Engine engine)
     return statements;
 }
 
-// Version 3: the settings every PC shares, and the receipts printed. An item is set once, a
+// Version 3: the trail of who changed what (data/audit). 序号 numbers the entries without a
+// gap, each entry's 校验值 chains it to the one before; the trail is read newest first and by
+// date.
+QList<Statement> auditTrail(Engine engine)
+{
+    QStringList columns{dialect::keyColumn(engine), QStringLiteral("序号 BIGINT NOT NULL UNIQUE")};
+    for (const QString &field : auditTable().fields.mid(1))
+        columns << dialect::textColumn(field, engine);
+    return {Statement(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(AuditLog, columns.join(QStringLiteral(", ")))),
+            Statement(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_时间 ON %1 (时间, 序号)").arg(AuditLog))};
+}
+
+// Version 4: the settings every PC shares, and the receipts printed. An item is set once, a
 // receipt number is given once, and a payment has one receipt (a reprint shows its number).
 QList<Statement> settingsAndReceipts(Engine engine)
 {
@@ -164,9 +184,18 @@ QList<Statement> settingsAndReceipts(Engine engine)
 // Numbered migrations: entry i brings version i to version i + 1.
 const QList<std::function<QList<Statement>(Engine)>> &migrations()
 {
-    static const QList<std::function<QList<Statement>(Engine)>> steps = {createTables, indexesEndInTheKey,
+    static const QList<std::function<QList<Statement>(Engine)>> steps = {createTables, indexesEndInTheKey, auditTrail,
                                                                           settingsAndReceipts};
     return steps;
+}
+
+// Runs the migrations that bring version `from` to version `to`.
+void runMigrations(const QSqlDatabase &database, Engine engine, int from, int to)
+{
+    for (int v = from; v < to && v < int(migrations().size()); ++v) {
+        for (const Statement &statement : migrations().at(v)(engine))
+            db::execute(statement, database);
+    }
 }
 
 int pragma(const QString &name, const QSqlDatabase &database)
@@ -328,10 +357,7 @@ QStringList differencesFromOurFile(const QSqlDatabase &file, int version)
 {
     // What the migrations make at that version, made again in memory.
     const db::OtherFile made(QStringLiteral(":memory:"));
-    for (int v = 0; v < version && v < latestVersion(); ++v) {
-        for (const Statement &statement : migrations().at(v)(Engine::File))
-            db::execute(statement, made.database());
-    }
+    runMigrations(made.database(), Engine::File, 0, version);
     const QList<FileObject> ours = objectsOf(made.database());
     const QList<FileObject> theirs = objectsOf(file);
     QStringList differences;
@@ -366,6 +392,20 @@ int latestVersion()
     return int(migrations().size());
 }
 
+bool needsUpgrade(const Mark &mark)
+{
+    return !mark.empty && mark.version < latestVersion()
+           && (mark.application == ApplicationId || mark.earlierBuild);
+}
+
+void makeAtVersion(const QSqlDatabase &file, int version)
+{
+    db::Transaction transaction(db::Transaction::Ordinary, file);
+    runMigrations(file, Engine::File, 0, version);
+    writeMark(file, version);
+    transaction.commit();
+}
+
 void migrate(const QSqlDatabase &database)
 {
     Mark mark = readMark(database);
@@ -381,10 +421,7 @@ void migrate(const QSqlDatabase &database)
         if (mark.version >= latestVersion() && mark.application == ApplicationId)
             return;
     }
-    for (int v = mark.version; v < latestVersion(); ++v) {
-        for (const Statement &statement : migrations().at(v)(engine))
-            db::execute(statement, database);
-    }
+    runMigrations(database, engine, mark.version, latestVersion());
     writeMark(database, latestVersion());
     transaction.commit();
 }

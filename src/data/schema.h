@@ -19,6 +19,9 @@ inline const QString Settings = QStringLiteral("设置表");
 // One row per receipt printed: its number, the payment's id, when and by whom first printed.
 inline const QString Receipts = QStringLiteral("收据表");
 
+// The trail of who changed what, when (see data/audit); kept beside the six tables.
+inline const QString AuditLog = QStringLiteral("操作记录");
+
 // The hidden surrogate key every table carries; no grid, report or export shows it.
 inline const QString IdField = QStringLiteral("id");
 
@@ -30,6 +33,8 @@ struct Table
 
 // The six tables of the screens.
 const QList<Table> &tables();
+// The trail's table: its fields in stored order, without `id`.
+const Table &auditTable();
 // The six table names, in the order of tables().
 QStringList tableNames();
 // Every table a database of schema `version` holds, in the order they were made: the six,
@@ -66,6 +71,12 @@ int latestVersion();
 // trigger, no view, no other table. One line per difference, none when the file is
 // exactly ours. Throws DbError.
 QStringList differencesFromOurFile(const QSqlDatabase &file, int version);
+// True when `mark` is a database of ours (or of an earlier build) made at an older version,
+// which opening brings up to date.
+bool needsUpgrade(const Mark &mark);
+// Makes the schema of `version` on the new, empty database file `file` and marks it so
+// (a copy of a database of that version). Throws DbError.
+void makeAtVersion(const QSqlDatabase &file, int version);
 // Brings the database on `database` to latestVersion() and marks it, in one transaction.
 // Several PCs opening one new server database at once create it once. Throws DbError.
 void migrate(const QSqlDatabase &database);

@@ -2,6 +2,8 @@
 
 #include "data/dberror.h"
 #include "data/files.h"
+#include "data/modules.h"
+#include "data/postgresmodule.h"
 #include "data/sql.h"
 
 #include <QDeadlineTimer>
@@ -11,41 +13,37 @@
 #include <QSaveFile>
 #include <QStringList>
 
-#include <libpq-fe.h>
+// The server's usual socket folder, as libpq was built with it.
 #include <pg_config_manual.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <optional>
-#include <vector>
-
-#include <poll.h>
 
 namespace server {
 
 namespace {
 
-using Settings = QList<QPair<QString, QString>>;
+// The module as last loaded: the connections it made are ended and watched through it, even
+// when tests have since pointed the program at another folder.
+const PostgresModule *loadedModule = nullptr;
+
+const PostgresModule *loadModule(QString *error)
+{
+    const PostgresModule *module = modules::load<PostgresModule>(error);
+    if (module)
+        loadedModule = module;
+    return module;
+}
 
 // libpq's own reading of the key=value form, quoting and escapes included.
 Settings settingsOf(const QString &conninfo)
 {
-    char *error = nullptr;
-    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
-    if (!options) {
-        const QString reason = error ? QString::fromUtf8(error).trimmed() : QString();
-        PQfreemem(error);
+    QString reason;
+    std::optional<Settings> settings = libpq().parse(conninfo, &reason);
+    if (!settings)
         throw DbError(reason.isEmpty() ? QStringLiteral("无法读取数据库服务器的设置“%1”。").arg(conninfo)
                                        : QStringLiteral("无法读取数据库服务器的设置“%1”：%2").arg(conninfo, reason));
-    }
-    Settings settings;
-    for (const PQconninfoOption *option = options; option->keyword; ++option) {
-        if (option->val)
-            settings.append({QString::fromUtf8(option->keyword), QString::fromUtf8(option->val)});
-    }
-    PQconninfoFree(options);
-    return settings;
+    return *settings;
 }
 
 QString quoted(const QString &value)
@@ -83,39 +81,6 @@ int timeoutSeconds(const Settings &settings)
             seconds = value.toInt();
     }
     return seconds <= 0 ? 0 : qMax(seconds, 2);
-}
-
-// Starts a connection; null only when out of memory.
-PGconn *start(const Settings &settings)
-{
-    std::vector<QByteArray> texts;
-    for (const auto &[key, value] : settings)
-        texts.insert(texts.end(), {key.toUtf8(), value.toUtf8()});
-    std::vector<const char *> keys;
-    std::vector<const char *> values;
-    for (size_t i = 0; i < texts.size(); i += 2) {
-        keys.push_back(texts[i].constData());
-        values.push_back(texts[i + 1].constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    return PQconnectStartParams(keys.data(), values.data(), 0);
-}
-
-// Drives a started connection to its end; false when the time ran out first.
-bool finish(PGconn *connection, const QDeadlineTimer &deadline)
-{
-    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
-    while (polling == PGRES_POLLING_READING || polling == PGRES_POLLING_WRITING) {
-        pollfd socket{PQsocket(connection), short(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-        const int ready = ::poll(&socket, 1, deadline.isForever() ? -1 : int(qMin<qint64>(deadline.remainingTime(), INT_MAX)));
-        if (ready == 0)
-            return false;
-        if (ready < 0 && errno != EINTR)
-            return true; // PQconnectPoll says what is wrong with the socket
-        polling = PQconnectPoll(connection);
-    }
-    return true;
 }
 
 // libpq's account of a refused connection, asked for verbosely so that it carries the server's
@@ -156,17 +121,13 @@ QStringList passKey(const Address &address)
     QString host = address.host;
     QString port = address.port;
     QString user = address.user;
-    if (PQconninfoOption *defaults = PQconndefaults()) {
-        for (const PQconninfoOption *option = defaults; option->keyword; ++option) {
-            const QString value = option->val ? QString::fromUtf8(option->val) : QString();
-            if (host.isEmpty() && qstrcmp(option->keyword, "host") == 0)
-                host = value;
-            else if (port.isEmpty() && qstrcmp(option->keyword, "port") == 0)
-                port = value;
-            else if (user.isEmpty() && qstrcmp(option->keyword, "user") == 0)
-                user = value;
-        }
-        PQconninfoFree(defaults);
+    for (const auto &[key, value] : libpq().defaults()) {
+        if (host.isEmpty() && key == QLatin1String("host"))
+            host = value;
+        else if (port.isEmpty() && key == QLatin1String("port"))
+            port = value;
+        else if (user.isEmpty() && key == QLatin1String("user"))
+            user = value;
     }
     // The server's usual socket folder is looked up as localhost.
     if (host.isEmpty() || host == QLatin1String(DEFAULT_PGSOCKET_DIR))
@@ -325,36 +286,51 @@ QString describe(const Address &address)
     return text;
 }
 
+const PostgresModule &libpq()
+{
+    QString missing;
+    const PostgresModule *module = loadModule(&missing);
+    if (!module)
+        throw DbError(missing);
+    return *module;
+}
+
 void ConnectionEnd::operator()(pg_conn *connection) const
 {
-    PQfinish(connection);
+    // Only the module makes connections.
+    if (loadedModule)
+        loadedModule->end(connection);
 }
 
 Attempt open(const Address &address, const QString &password, Connection *opened)
 {
+    QString missing;
+    const PostgresModule *module = loadModule(&missing);
+    if (!module)
+        return {Outcome::Refused, {}, missing};
     const Settings settings = connectionSettings(address, password);
     const int seconds = timeoutSeconds(settings);
-    Connection connection(start(settings));
-    if (!connection)
-        return {Outcome::Refused, {}, QStringLiteral("无法连接数据库服务器：内存不足。")};
-    // The verbose account carries the server's SQLSTATE, by which a refusal is told.
-    PQsetErrorVerbosity(connection.get(), PQERRORS_VERBOSE);
-    const bool inTime = PQstatus(connection.get()) == CONNECTION_BAD
-                        || finish(connection.get(), seconds == 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                                                 : QDeadlineTimer(std::chrono::seconds(seconds)));
-    if (inTime && PQstatus(connection.get()) == CONNECTION_OK) {
-        PQsetErrorVerbosity(connection.get(), PQERRORS_DEFAULT);
-        if (PQsetClientEncoding(connection.get(), "UTF8") != 0)
-            return {Outcome::Refused, {}, explained(QStringLiteral("数据库服务器不接受 UTF-8 编码的文字。"),
-                                                     QString::fromUtf8(PQerrorMessage(connection.get())).trimmed())};
+    const Connecting made = module->connect(settings, seconds == 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                                   : QDeadlineTimer(std::chrono::seconds(seconds)));
+    switch (made.outcome) {
+    case Connecting::Connected: {
+        Connection connection(made.connection);
         if (opened)
             *opened = std::move(connection);
         return {Outcome::Connected, {}, {}};
     }
+    case Connecting::NoMemory:
+        return {Outcome::Refused, {}, QStringLiteral("无法连接数据库服务器：内存不足。")};
+    case Connecting::NoUtf8:
+        return {Outcome::Refused, {}, explained(QStringLiteral("数据库服务器不接受 UTF-8 编码的文字。"), made.words)};
+    case Connecting::TimedOut:
+    case Connecting::Failed:
+        break;
+    }
+    const bool inTime = made.outcome == Connecting::Failed;
     QString state;
-    const QString words = inTime ? serverWords(QString::fromUtf8(PQerrorMessage(connection.get())), &state)
-                                 : QStringLiteral("%1 秒内没有回应").arg(seconds);
-    if (inTime && PQconnectionNeedsPassword(connection.get()))
+    const QString words = inTime ? serverWords(made.words, &state) : QStringLiteral("%1 秒内没有回应").arg(seconds);
+    if (made.needsPassword)
         return {Outcome::NeedsPassword, {}, explained(QStringLiteral("数据库服务器要求输入密码。"), words)};
     const QString explanation = db::serverExplanation(state);
     if (!explanation.isEmpty())
@@ -364,16 +340,12 @@ Attempt open(const Address &address, const QString &password, Connection *opened
 
 bool lost(pg_conn *connection)
 {
-    if (!connection || PQstatus(connection) != CONNECTION_OK)
+    if (!connection)
         return true;
-    // Nothing comes to a connection between statements but the server's word that it ends the
-    // session, then the end of the stream: reading them tells libpq the connection is gone.
-    pollfd socket{PQsocket(connection), POLLIN, 0};
-    for (int reads = 0; reads < 8 && PQstatus(connection) == CONNECTION_OK && ::poll(&socket, 1, 0) > 0; ++reads) {
-        if (!PQconsumeInput(connection))
-            break;
-    }
-    return PQstatus(connection) != CONNECTION_OK;
+    // A connection of Qt's driver without the module: as good as lost (connecting again says why).
+    QString missing;
+    const PostgresModule *module = loadedModule ? loadedModule : loadModule(&missing);
+    return !module || module->lost(connection);
 }
 
 QString passwordFile()

@@ -22,12 +22,18 @@ struct Address
 };
 
 // Reads libpq's "host=… port=… dbname=… user=…" form. Throws DbError when the text cannot
-// be read, names no database, or carries a password.
+// be read, names no database, or carries a password, or when libpq's module is missing (as
+// the password file's functions below do).
 Address parse(const QString &conninfo);
 // The same form again, values quoted where they need it.
 QString conninfo(const Address &address);
 // For the status bar and messages: "服务器 host:port 上的数据库 name（用户 user）".
 QString describe(const Address &address);
+
+class PostgresModule;
+// libpq, in its module (postgresmodule.h), loaded when first needed. Throws DbError, saying
+// what is missing, when the module is.
+const PostgresModule &libpq();
 
 // A libpq connection, ended when it goes.
 struct ConnectionEnd
@@ -48,10 +54,11 @@ struct Attempt
 inline const QString PasswordRefused = QStringLiteral("28P01");
 
 // Connects to `address` with `password` (empty: ~/.pgpass gives one, if it has one) and says
-// how it went, a refusal told by the server's SQLSTATE. Gives up after connect_timeout (5 s
-// unless the address says otherwise). The connection, when made, goes to `*opened` (session
-// set up for UTF-8 texts); otherwise, or without `opened`, it is ended again. Throws DbError
-// only when the address's further settings cannot be read (parse() has read them already).
+// how it went, a refusal told by the server's SQLSTATE (or the libpq module missing). Gives up
+// after connect_timeout (5 s unless the address says otherwise). The connection, when made,
+// goes to `*opened` (session set up for UTF-8 texts); otherwise, or without `opened`, it is
+// ended again. Throws DbError only when the address's further settings cannot be read
+// (parse() has read them already).
 Attempt open(const Address &address, const QString &password = {}, Connection *opened = nullptr);
 
 // True when the server has ended `connection` (a restart, its keeper) or it is null: told

@@ -1,5 +1,6 @@
 #include "data/settings.h"
 
+#include "data/audit.h"
 #include "data/schema.h"
 #include "data/sql.h"
 
@@ -14,11 +15,16 @@ QString value(const QString &item)
 void setValue(const QString &item, const QString &value)
 {
     db::refuseNul({value});
-    db::Transaction transaction;
+    audit::Writing transaction;
+    const QString before = settings::value(item);
     db::execute(Statement(QStringLiteral("INSERT INTO %1 (项目, 内容) VALUES (?, ?) "
                                          "ON CONFLICT (项目) DO UPDATE SET 内容 = excluded.内容")
                               .arg(schema::Settings),
                           {item, value}));
+    if (before != value) {
+        audit::append({before.isEmpty() ? audit::Added : audit::Modified, schema::Settings, QStringLiteral("项目：") + item,
+                       before.isEmpty() ? QString() : QStringLiteral("内容：") + before, QStringLiteral("内容：") + value});
+    }
     transaction.commit();
 }
 

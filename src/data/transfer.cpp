@@ -1,5 +1,6 @@
 #include "data/transfer.h"
 
+#include "data/audit.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/schema.h"
@@ -100,13 +101,18 @@ Counts copyFileToServer(const QString &file, const server::Address &address, con
     try {
         Counts counts;
         {
-            db::Transaction transaction;
+            audit::Writing transaction;
             for (const schema::Table &table : schema::allTables()) {
                 if (db::exists(Statement(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table.name))))
                     throw DbError(QStringLiteral("%1 中已经有数据（%2），只能复制到空的数据库中，没有复制任何数据。")
                                       .arg(server::describe(address), table.name));
             }
             counts = copyTables(source.database(), db::connection());
+            QStringList copied;
+            for (const auto &[table, rows] : std::as_const(counts))
+                copied << QStringLiteral("%1：%2 行").arg(table).arg(rows);
+            audit::append({audit::CopiedToServer, {}, QStringLiteral("文件：") + QDir::toNativeSeparators(file), {},
+                           copied.join(QLatin1Char('\n'))});
             transaction.commit();
         }
         db::close();

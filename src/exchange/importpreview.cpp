@@ -125,7 +125,7 @@ std::optional<ImportPlan> readAndCheck(const ImportTarget &target, const QString
 ImportPreview::ImportPreview(const ImportTarget &target, const QString &fileName, ImportPlan plan, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint),
-      m_target(target), m_plan(std::move(plan)), m_rows(new QTableView(this)), m_import(new QPushButton(this))
+      m_target(target), m_fileName(fileName), m_plan(std::move(plan)), m_rows(new QTableView(this)), m_import(new QPushButton(this))
 {
     setObjectName(QStringLiteral("ImportPreview"));
     setWindowTitle(target.title);
@@ -170,7 +170,7 @@ void ImportPreview::importRows()
     StoreResult result;
     try {
         ui::ProgressWindow progress(this, m_target.title, ready, ui::ProgressFromRows, QStringLiteral("importProgress"));
-        result = storeReady(m_target, m_plan, [&](qint64 rows) {
+        result = storeReady(m_target, m_plan, m_fileName, [&](qint64 rows) {
             return progress.advance(QStringLiteral("正在导入第 %1 行，共 %2 行").arg(rows).arg(ready), rows);
         });
     } catch (const DbError &error) {

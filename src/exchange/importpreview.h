@@ -27,6 +27,7 @@ private:
     void importRows();
 
     const ImportTarget &m_target;
+    QString m_fileName;
     ImportPlan m_plan;
     StoreResult m_stored;
     QTableView *m_rows;

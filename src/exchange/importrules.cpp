@@ -1,5 +1,6 @@
 #include "exchange/importrules.h"
 
+#include "data/audit.h"
 #include "data/dialect.h"
 #include "data/entry.h"
 #include "data/schema.h"
@@ -190,7 +191,8 @@ std::optional<ImportPlan> planImport(const ImportTarget &target, QList<SheetRow>
     return plan;
 }
 
-StoreResult storeReady(const ImportTarget &target, const ImportPlan &plan, const RowProgress &progress)
+StoreResult storeReady(const ImportTarget &target, const ImportPlan &plan, const QString &fileName,
+                       const RowProgress &progress)
 {
     StoreResult result;
     const bool stored = entry::serializable([&] {
@@ -206,6 +208,9 @@ StoreResult storeReady(const ImportTarget &target, const ImportPlan &plan, const
             if (progress && ++done % ProgressEvery == 0 && !progress(done))
                 return false;
         }
+        if (result.stored > 0)
+            audit::append({audit::SheetImported, target.table, QStringLiteral("文件：") + fileName, {},
+                           QStringLiteral("导入 %1 行").arg(result.stored)});
         return true;
     });
     if (!stored)

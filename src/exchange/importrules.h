@@ -69,7 +69,9 @@ struct StoreResult
 };
 // Stores the ready rows in one serialisable transaction: all or none. Each is tested again
 // by the entry screen's duplicate test as it is stored, so that a row a colleague added
-// after the preview is skipped, not stored twice. Throws DbError.
-StoreResult storeReady(const ImportTarget &target, const ImportPlan &plan, const RowProgress &progress = {});
+// after the preview is skipped, not stored twice. The import is one entry of the trail, naming
+// `fileName`. Throws DbError.
+StoreResult storeReady(const ImportTarget &target, const ImportPlan &plan, const QString &fileName,
+                       const RowProgress &progress = {});
 
 } // namespace exchange

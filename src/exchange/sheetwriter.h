@@ -8,8 +8,8 @@
 
 #include <functional>
 
-// Writing rows of texts to a spreadsheet file: .xlsx through libxlsxwriter (constant-memory
-// mode: one row held at a time), .csv as UTF-8 with a byte-order mark and RFC 4180 quoting,
+// Writing rows of texts to a spreadsheet file: .xlsx through libxlsxwriter in the spreadsheet
+// module (constant-memory mode: one row held at a time), .csv as UTF-8 with a byte-order mark and RFC 4180 quoting,
 // no cell read as a formula.
 // The file is written beside the target under a temporary name and takes the target's
 // name only when complete, so a cancelled or failed export leaves any existing file as it was.

@@ -1,207 +1,25 @@
 #include "legacy/jetfile.h"
 
+#include "data/modules.h"
+#include "legacy/jetframes.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QProcess>
 
-#include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <mdbtools.h>
 
 namespace legacy {
 
 namespace {
 
-// Large enough for the longest memo an office keeps; longer values are cut by libmdb.
-constexpr size_t BindSize = 256 * 1024;
-constexpr int RowsPerFrame = 512;
-
-bool isNumber(int type)
-{
-    switch (type) {
-    case MDB_BYTE: case MDB_INT: case MDB_LONGINT: case MDB_MONEY:
-    case MDB_FLOAT: case MDB_DOUBLE: case MDB_NUMERIC:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// libmdb prints fixed decimals ("90.000000", "1200.0000"); the number itself is what was
-// typed, so trailing zeros go.
-QString numberText(QString text)
-{
-    if (text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
-}
-
-// What the reading child sends, one frame each.
-enum Frame : quint8 { Names = 1, Table, Rows, Failed, Done };
-
-// libmdb on an open file, used in the reading child only.
-class JetReader
-{
-public:
-    explicit JetReader(MdbHandle *handle) : m_mdb(handle) { mdb_set_bind_size(m_mdb, BindSize); }
-    ~JetReader() { mdb_close(m_mdb); }
-
-    QStringList tableNames() const
-    {
-        QStringList names;
-        GPtrArray *catalog = mdb_read_catalog(m_mdb, MDB_TABLE);
-        for (guint i = 0; catalog && i < catalog->len; ++i) {
-            auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(catalog, i));
-            if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry))
-                names << QString::fromUtf8(entry->object_name);
-        }
-        return names;
-    }
-
-    // Calls `columns` once, then `row` for each row. False when the table cannot be read.
-    template<typename Columns, typename Row>
-    bool read(const QString &name, Columns columns, Row row) const
-    {
-        QByteArray utf8 = name.toUtf8();
-        MdbTableDef *def = mdb_read_table_by_name(m_mdb, utf8.data(), MDB_TABLE);
-        if (!def)
-            return false;
-        const bool ok = readRows(def, columns, row);
-        mdb_free_tabledef(def);
-        return ok;
-    }
-
-private:
-    template<typename Columns, typename Row>
-    bool readRows(MdbTableDef *def, Columns columnsRead, Row rowRead) const
-    {
-        if (!mdb_read_columns(def) || mdb_rewind_table(def) != 0)
-            return false;
-        const int count = int(def->num_cols);
-        std::vector<std::vector<char>> buffers(count, std::vector<char>(BindSize + 1));
-        std::vector<int> lengths(count, 0);
-        std::vector<MdbColumn *> columns(count);
-        QStringList names;
-        for (int c = 0; c < count; ++c) {
-            columns[c] = static_cast<MdbColumn *>(g_ptr_array_index(def->columns, c));
-            names << QString::fromUtf8(columns[c]->name);
-            mdb_bind_column(def, c + 1, buffers[c].data(), &lengths[c]);
-        }
-        columnsRead(names);
-        while (mdb_fetch_row(def)) {
-            QVariantList row;
-            row.reserve(count);
-            for (int c = 0; c < count; ++c) {
-                const MdbColumn *column = columns[c];
-                if (column->col_type == MDB_DATETIME) {
-                    // The stored day number itself: libmdb's text for it loses years
-                    // before 1900 and after 9998.
-                    if (column->cur_value_len == 8)
-                        row << QVariant(jetDateTime(mdb_pg_get_double(m_mdb, column->cur_value_start)));
-                    else
-                        row << QVariant();
-                    continue;
-                }
-                const int length = std::clamp(lengths[c], 0, int(BindSize));
-                const QString text = QString::fromUtf8(buffers[c].data(), length);
-                if (isNumber(column->col_type))
-                    row << (length == 0 ? QVariant() : QVariant(numberText(text)));
-                else
-                    row << QVariant(text);
-            }
-            rowRead(row);
-        }
-        return true;
-    }
-
-    MdbHandle *m_mdb;
-};
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// The reading child: sends the file's table names and the wanted tables' rows, then ends
-// without returning into the program.
-[[noreturn]] void readInChild(int fd, const QByteArray &path, const QStringList &wanted)
-{
-    auto send = [fd](Frame kind, auto &&...parts) {
-        QByteArray payload;
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        out << quint8(kind);
-        ((out << parts), ...);
-        QByteArray frame;
-        QDataStream framed(&frame, QIODevice::WriteOnly);
-        framed << payload;
-        if (!writeAll(fd, frame))
-            ::_exit(3);
-    };
-    // Jet 3 files hold texts in the PC's code page; a Chinese office's is GBK.
-    ::setenv("MDB_JET3_CHARSET", "GB18030", 0);
-    MdbHandle *handle = mdb_open(path.constData(), MDB_NOFLAGS);
-    if (!handle) {
-        send(Failed, QStringLiteral("不是 Access 数据库文件（.mdb）"));
-        ::_exit(0);
-    }
-    {
-        JetReader reader(handle);
-        const QStringList names = reader.tableNames();
-        send(Names, names);
-        for (const QString &name : names) {
-            if (!wanted.contains(name))
-                continue;
-            QList<QVariantList> batch;
-            const bool ok = reader.read(
-                name, [&](const QStringList &columns) { send(Table, name, columns); },
-                [&](const QVariantList &row) {
-                    batch << row;
-                    if (batch.size() == RowsPerFrame) {
-                        send(Rows, batch);
-                        batch.clear();
-                    }
-                });
-            if (!ok) {
-                send(Failed, QStringLiteral("无法读取表 %1").arg(name));
-                ::_exit(0);
-            }
-            if (!batch.isEmpty())
-                send(Rows, batch);
-        }
-    }
-    send(Done);
-    ::_exit(0);
-}
-
-// Builds the tables from the child's frames as they arrive.
+// Builds the tables from the reader's frames as they arrive.
 class FrameReader
 {
 public:
-    // False when a frame makes no sense (the child was cut off mid-frame at most).
+    // False when a frame makes no sense (the reader was cut off mid-frame at most).
     bool take(const QByteArray &bytes)
     {
         m_pending += bytes;
@@ -249,6 +67,12 @@ private:
             in >> rows;
             if (!m_open)
                 return false;
+            for (QVariantList &row : rows) {
+                for (QVariant &value : row) {
+                    if (value.typeId() == QMetaType::Double)
+                        value = jetDateTime(value.toDouble());
+                }
+            }
             m_table.rows += rows;
             break;
         }
@@ -279,7 +103,7 @@ private:
     bool m_open = false;
 };
 
-// The names come from the child's list; the rows only for the tables it read.
+// The names come from the reader's list; the rows only for the tables it read.
 class ReadFile : public OldSource
 {
 public:
@@ -329,62 +153,38 @@ std::unique_ptr<OldSource> readJetFile(const QString &path, const QStringList &w
             return nullptr;
         }
     }
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        *error = QStringLiteral("无法开始读取：%1").arg(QString::fromLocal8Bit(strerror(errno)));
+    const QString reader = modules::helper(QStringLiteral("morvane-jetreader"), QStringLiteral("读取 Access 数据库文件"), error);
+    if (reader.isEmpty())
+        return nullptr;
+    QProcess child;
+    child.setProgram(reader);
+    child.setArguments(QStringList{info.absoluteFilePath()} + wanted);
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(QIODevice::ReadOnly);
+    if (!child.waitForStarted()) {
+        *error = QStringLiteral("无法开始读取：%1").arg(child.errorString());
         return nullptr;
     }
-    const QByteArray nativePath = QFile::encodeName(info.absoluteFilePath());
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        *error = QStringLiteral("无法开始读取：%1").arg(QString::fromLocal8Bit(strerror(errno)));
-        return nullptr;
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        // A crash ends the child there and then, whatever handler the program set; and
-        // libmdb's warnings about a damaged file are not for the user's terminal.
-        for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-            ::signal(signal, SIG_DFL);
-        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (quiet >= 0) {
-            ::dup2(quiet, STDOUT_FILENO);
-            ::dup2(quiet, STDERR_FILENO);
-        }
-        readInChild(fds[1], nativePath, wanted);
-    }
-    ::close(fds[1]);
 
     FrameReader frames;
     bool timedOut = false;
     bool garbled = false;
-    std::vector<char> buffer(64 * 1024);
     for (;;) {
-        pollfd watch{fds[0], POLLIN, 0};
-        const int ready = ::poll(&watch, 1, int(patience.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
-            timedOut = true;
-            ::kill(child, SIGKILL);
+        // False when the reader has ended (all it sent is read then) or sent nothing in time.
+        const bool more = child.waitForReadyRead(int(patience.count()));
+        if (!frames.take(child.readAllStandardOutput())) {
+            garbled = true;
             break;
         }
-        const ssize_t n = ::read(fds[0], buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        if (!frames.take(QByteArray(buffer.data(), n))) {
-            garbled = true;
-            ::kill(child, SIGKILL);
+        if (!more) {
+            timedOut = child.state() != QProcess::NotRunning;
             break;
         }
     }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(-1);
     }
 
     const QString name = info.fileName();
@@ -396,7 +196,7 @@ std::unique_ptr<OldSource> readJetFile(const QString &path, const QStringList &w
         *error = QStringLiteral("%1 %2。").arg(name, frames.failure);
         return nullptr;
     }
-    if (garbled || !frames.done || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (garbled || !frames.done || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         *error = QStringLiteral("%1 已经损坏，无法读取。").arg(name);
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #include "legacy/oldimport.h"
 
 #include "data/accounts.h"
+#include "data/audit.h"
 #include "data/dialect.h"
 #include "data/entry.h"
 #include "data/password.h"
@@ -265,7 +266,7 @@ std::optional<ImportPlan> planImport(const OldSource &source, QString *error)
     return plan;
 }
 
-bool storePlan(ImportPlan &plan, const StoreProgress &progress)
+bool storePlan(ImportPlan &plan, const QString &fileName, const StoreProgress &progress)
 {
     // The slow part first, outside the transaction: nothing is locked while it runs.
     ImportPlan hashed = plan;
@@ -292,6 +293,13 @@ bool storePlan(ImportPlan &plan, const StoreProgress &progress)
             std::sort(table.skipped.begin(), table.skipped.end(),
                       [](const SkippedRow &a, const SkippedRow &b) { return a.row < b.row; });
         }
+        QStringList imported;
+        for (const TablePlan &table : std::as_const(stored.tables)) {
+            if (!table.rows.isEmpty())
+                imported << QStringLiteral("%1：导入 %2 行").arg(table.table).arg(table.rows.size());
+        }
+        if (!imported.isEmpty())
+            audit::append({audit::OldDataImported, {}, QStringLiteral("文件：") + fileName, {}, imported.join(QLatin1Char('\n'))});
         return true;
     });
     if (done)

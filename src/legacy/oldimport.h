@@ -58,9 +58,9 @@ using StoreProgress = std::function<bool(StoreStage stage, qint64 done, qint64 t
 // Hashes the accounts' passwords, then appends the planned rows in one serialisable
 // transaction: all or none. Each row is tested again by its entry screen's duplicate test
 // as it is appended: a row added meanwhile (from another PC) moves to the table's skipped
-// rows. False, with the plan and the database as they were, when `progress` cancelled.
-// Throws DbError.
-bool storePlan(ImportPlan &plan, const StoreProgress &progress = {});
+// rows. The import is one entry of the trail, naming `fileName`. False, with the plan and the
+// database as they were, when `progress` cancelled. Throws DbError.
+bool storePlan(ImportPlan &plan, const QString &fileName, const StoreProgress &progress = {});
 
 // A value of the old file as we store it in `field`.
 QVariant storedValue(const QString &field, const QVariant &old);

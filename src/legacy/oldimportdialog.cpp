@@ -64,7 +64,7 @@ QString remarkOf(const TablePlan &table)
 OldImportReport::OldImportReport(const QString &fileName, ImportPlan plan, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint),
-      m_plan(std::move(plan))
+      m_fileName(fileName), m_plan(std::move(plan))
 {
     setObjectName(QStringLiteral("OldImportReport"));
     setWindowTitle(Title);
@@ -133,7 +133,7 @@ void OldImportReport::importRows()
     try {
         // Hashing a password takes a good part of a second: the window says how far it is.
         ui::ProgressWindow progress(this, Title, 0, 0, QStringLiteral("importProgress"));
-        stored = storePlan(m_plan, [&](StoreStage stage, qint64 done, qint64 total) {
+        stored = storePlan(m_plan, m_fileName, [&](StoreStage stage, qint64 done, qint64 total) {
             // Every account shows how far hashing is; appending only when there are many rows.
             progress.restart(total, stage == StoreStage::Hashing ? 0 : ui::ProgressFromRows);
             const QString label = stage == StoreStage::Hashing ? QStringLiteral("正在加密第 %1 个帐户的密码，共 %2 个")

@@ -23,6 +23,7 @@ public:
 private:
     void importRows();
 
+    QString m_fileName;
     ImportPlan m_plan;
     bool m_stored = false;
 };

@@ -10,9 +10,10 @@ namespace reports {
 
 // Reads the PDF at `inPath`, maps every radical in its fonts' ToUnicode maps to its
 // equivalent unified ideograph and writes the result to `outPath` (fonts without radicals
-// in their map stay as they were). False, with a short reason in `error` (the system's, when
-// `outPath` cannot be written), when the file cannot be read or written; `outPath` is then
-// left as it was, or absent.
+// in their map stay as they were), with libqpdf in the PDF text module (pdftextmodule.h).
+// False, with a short reason in `error` (the system's, when `outPath` cannot be written),
+// when the file cannot be read or written or the module is missing; `outPath` is then left
+// as it was, or absent.
 bool repairTextLayer(const QString &inPath, const QString &outPath, QString *error);
 
 } // namespace reports

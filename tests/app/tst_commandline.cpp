@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using app::CommandLine;
@@ -17,6 +18,7 @@ private slots:
     void parse();
     void programWithoutDisplay_data();
     void programWithoutDisplay();
+    void programLoadsFeatureLibrariesItself();
     void helpMatchesManual();
 };
 
@@ -97,6 +99,19 @@ void TestCommandLine::programWithoutDisplay_data()
     QTest::newRow("stray argument") << QStringList{"a.db"} << 2 << "" << wrong("多余的参数 a.db");
 }
 
+namespace {
+
+// The environment without a window system to reach.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    return environment;
+}
+
+} // namespace
+
 // The program itself, where no window system can be reached: anything that tried to open a
 // window would end on that, not with the status and texts expected.
 void TestCommandLine::programWithoutDisplay()
@@ -106,17 +121,44 @@ void TestCommandLine::programWithoutDisplay()
     QFETCH(QString, out);
     QFETCH(QString, err);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(name);
     QProcess program;
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(withoutDisplay());
     program.start(QStringLiteral(MORVANE_PROGRAM), arguments);
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(QString::fromUtf8(program.readAllStandardError()), err);
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), out);
     QCOMPARE(program.exitCode(), status);
+}
+
+// The libraries only a few commands use are not the program's own: its modules and helper
+// program bring them when a command needs them. The program finds those through its own
+// lookup (here: beside it in the build tree), as copying to a server shows: it fails for want
+// of a server, not of the server module.
+void TestCommandLine::programLoadsFeatureLibrariesItself()
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(MORVANE_PROGRAM)});
+    QVERIFY(ldd.waitForFinished(30000));
+    const QString linked = QString::fromUtf8(ldd.readAllStandardOutput());
+    QVERIFY2(linked.contains(QStringLiteral("libQt6Widgets")), qPrintable(linked));
+    for (const char *library : {"libpq", "libmdb", "liborcus", "libboost", "libxlsxwriter", "libzip", "libqpdf"})
+        QVERIFY2(!linked.contains(QLatin1String(library)), library);
+
+    QTemporaryDir dir;
+    QFile empty(dir.filePath(QStringLiteral("信息.db")));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    program.start(QStringLiteral(MORVANE_PROGRAM),
+                  {QStringLiteral("--database"), empty.fileName(), QStringLiteral("--copy-to-server"),
+                   QStringLiteral("host=%1 dbname=none connect_timeout=2").arg(dir.filePath(QStringLiteral("no-server")))});
+    QVERIFY(program.waitForFinished(30000));
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(said.startsWith(QStringLiteral("无法连接数据库服务器 服务器 %1").arg(dir.filePath(QStringLiteral("no-server")))),
+             qPrintable(said));
+    QCOMPARE(program.exitCode(), 1);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "data/schema.h"
 #include "data/settings.h"
 #include "data/sql.h"
+#include "support/buildtree.h"
 #include "support/fakechooser.h"
 #include "support/fakeprompter.h"
 #include "support/login.h"
@@ -19,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,6 +157,8 @@ private slots:
     void savedPasswordIsShownAndForgotten_data();
     void savedPasswordIsShownAndForgotten();
     void savedPasswordGoesBeforeAWiderLine();
+    void serverCommandsWithoutTheModule_data();
+    void serverCommandsWithoutTheModule();
 
 private:
     // The password file's lines; written as libpq wants it (mode 0600).
@@ -604,9 +608,17 @@ void TestDbSettings::copyToServer()
     QCOMPARE(status, 0);
     QCOMPARE(err, QString());
     const QStringList expected{"用户资料：1 行", "班级表：2 行", "学生档案：3 行", "课程表：4 行", "成绩表：5 行", "交费表：6 行",
-                               "设置表：1 行", "收据表：2 行", QStringLiteral("已复制到 %1。").arg(server::describe(address)), ""};
+                               "操作记录：0 行", "设置表：1 行", "收据表：2 行",
+                               QStringLiteral("已复制到 %1。").arg(server::describe(address)), ""};
     QCOMPARE(out.split('\n'), expected);
-    QCOMPARE(rowCounts(address, typed.value_or(QString())), expected.mid(0, 8));
+    // On the server the trail holds one entry more: the copy's own.
+    QStringList afterCopy = expected.mid(0, 9);
+    afterCopy[6] = "操作记录：1 行";
+    QCOMPARE(rowCounts(address, typed.value_or(QString())), afterCopy);
+    // The copy is the server's first entry in the trail.
+    if (target == "own")
+        QCOMPARE(TestDb::administer(address, {"SELECT 序号, 操作, 关键字 FROM 操作记录"}),
+                 (QList<QStringList>{{"1", "复制到服务器", "文件：" + QDir::toNativeSeparators(file)}}));
 }
 
 void TestDbSettings::copyRefusesNonEmptyDatabase()
@@ -780,6 +792,57 @@ void TestDbSettings::savedPasswordGoesBeforeAWiderLine()
     prompter.clear();
     QVERIFY(app::openServerDatabase(address));
     QVERIFY(prompter.shown().isEmpty());
+}
+
+void TestDbSettings::serverCommandsWithoutTheModule_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("before"); // what the message says before the module's
+
+    QTest::newRow("test the connection") << "test" << "";
+    QTest::newRow("save a password") << "save" << "密码没有保存：";
+    QTest::newRow("start on the saved server") << "saved" << "";
+    QTest::newRow("start with --server") << "option" << "";
+    QTest::newRow("copy to a server") << "copy" << "";
+}
+
+// The program starts without its server module; each command that reaches a server says it
+// is missing, and nothing is opened or saved.
+void TestDbSettings::serverCommandsWithoutTheModule()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, before);
+
+    const server::Address address{"/nonexistent/folder", "5432", "morvane", "clerk", ""};
+    FakePrompter prompter;
+    const ModuleMissing missing("libmorvane_postgres.so");
+    const QString told = before + QString("找不到连接数据库服务器所需的文件 %1，请重新安装 Morvane。")
+                                      .arg(QDir(missing.folder()).filePath("libmorvane_postgres.so"));
+    if (command == "test" || command == "save") {
+        Frm_DbSettings dialog;
+        fill(dialog, true, {address.host, address.port, address.name, address.user}, "Clerk-pw-1", true);
+        press(&dialog, command == "test" ? "cmdTest" : "cmdOK");
+    } else if (command == "saved" || command == "option") {
+        if (command == "saved")
+            QVERIFY(app::saveChoice({db::Engine::Server, {}, address}));
+        QVERIFY(!app::openStartDatabase(std::nullopt, command == "option" ? std::optional(server::conninfo(address))
+                                                                          : std::nullopt));
+        QVERIFY(!db::isOpen());
+    } else {
+        const QString file = m_home->filePath("信息.db");
+        writeFile(file);
+        QString out;
+        QString err;
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        QCOMPARE(app::copyToServer(server::conninfo(address), file, outStream, errStream, [] { return std::nullopt; }), 1);
+        QCOMPARE(out, QString());
+        QCOMPARE(err, told + "\n");
+        return;
+    }
+    QCOMPARE(prompter.texts(), QStringList{told});
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+    QVERIFY(!QFile::exists(passwordFile()));
 }
 
 QTEST_MAIN(TestDbSettings)

@@ -62,6 +62,7 @@ class TestLogin : public QObject
 private slots:
     void attempts_data();
     void attempts();
+    void attemptsAreRecordedWithoutPasswords();
     void failureLeavesFocusAndBoxes_data();
     void failureLeavesFocusAndBoxes();
     void enterInNameMovesToPassword();
@@ -151,6 +152,23 @@ void TestLogin::attempts()
         QVERIFY(login::current());
         QCOMPARE(*login::current(), who);
         QCOMPARE(login::current()->adminFlag(), qint16(loggedInAs == "管理员" ? 1 : 0));
+    }
+}
+
+void TestLogin::attemptsAreRecordedWithoutPasswords()
+{
+    LoginRun run;
+    for (const Attempt &a : QList<Attempt>{{"nobody", "x1", "管理员"}, {"admin", "wrong", "用户"}, {"admin", "secret", "管理员"}})
+        attempt(run.flow.loginWindow(), a);
+    QVERIFY(run.flow.mainWindow());
+    // Under the name typed and the role chosen, with why it failed; never a password.
+    QCOMPARE(run.fixture.rows("SELECT 用户名, 身份, 操作, 表名, 关键字, 修改后 FROM 操作记录 ORDER BY 序号"),
+             (QList<QStringList>{{"nobody", "管理员", "登录失败", "用户资料", "用户名：nobody", "没有这个用户"},
+                                 {"admin", "用户", "登录失败", "用户资料", "用户名：admin", "密码不正确"},
+                                 {"admin", "管理员", "登录", "用户资料", "用户名：admin", ""}}));
+    for (const QStringList &row : run.fixture.rows("SELECT * FROM 操作记录")) {
+        const QString all = row.join('|');
+        QVERIFY(!all.contains("x1") && !all.contains("wrong") && !all.contains("secret"));
     }
 }
 
@@ -295,6 +313,9 @@ void TestLogin::clearTextPasswordIsReplacedByItsHash()
         QVERIFY(password::isHash(stored));
         QVERIFY(!password::needsRehash(stored));
         QVERIFY(password::matches(stored, "plain"));
+        // Recorded under the login whose password was hashed anew.
+        QCOMPARE(fixture.rows("SELECT 用户名, 身份 FROM 操作记录 WHERE 操作 = '修改密码'"),
+                 (QList<QStringList>{{"old", "管理员"}}));
     }
 }
 
@@ -311,8 +332,8 @@ void TestLogin::commandsFollowTheRoleAcrossRelogin()
         if (action->objectName().startsWith("Mun_") && !action->isSeparator() && !action->menu())
             everyCommand << action->objectName();
     }
-    QCOMPARE(everyCommand.size(), 32);
-    QCOMPARE(Frm_Main::AdminCommands.size(), 22);
+    QCOMPARE(everyCommand.size(), 33);
+    QCOMPARE(Frm_Main::AdminCommands.size(), 23);
     for (const QString &name : everyCommand)
         QVERIFY2(main->command(name)->isEnabled() == !Frm_Main::AdminCommands.contains(name), qPrintable(name));
 

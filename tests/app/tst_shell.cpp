@@ -4,6 +4,7 @@
 #include "app/frm_shuoming.h"
 #include "app/startup.h"
 #include "data/accounts.h"
+#include "data/login.h"
 #include "data/password.h"
 #include "data/settings.h"
 #include "support/fakeprompter.h"
@@ -107,7 +108,8 @@ void TestShell::mainWindowMenusInOrder()
                                "打印统计(&X)", "帮助(&H)"}));
     QCOMPARE(captions(main.menuBar()->actions()),
              (QStringList{"系统设置(&Y)", "用户管理(&U)", "增加用户(&A)", "修改密码(&P)", "删除用户(&D)", "浏览用户(&L)",
-                          "-", "数据备份(&B)…", "数据恢复(&R)…", "导入旧数据(&I)…", "数据库设置(&J)…", "学校名称(&N)…", "-",
+                          "-", "数据备份(&B)…", "数据恢复(&R)…", "导入旧数据(&I)…", "数据库设置(&J)…", "学校名称(&N)…",
+                          "操作记录(&O)…", "-",
                           "重新登录(&L)", "-", "退出系统(&X)", "班级管理(&P)", "增加班级(&W)", "班级查询(&Y)", "档案管理(&Q)",
                           "档案增加(&W)", "档案查询(&Z)", "从表格导入档案(&I)…", "课程管理(&S)", "课程设置(&W)",
                           "课程查询(&X)", "成绩管理(&T)", "成绩增加(&W)", "成绩查询(&Y)", "学生考试违规管理(&Z)",
@@ -357,6 +359,10 @@ void TestShell::firstAdministratorByKeys()
     QTest::keyClick(control(dialog, pressedOn), Qt::Key_Return);
     QCOMPARE(prompter.texts(), QStringList{"管理员账户已创建，请登录！"});
     QCOMPARE(fixture.rows("SELECT 用户名, 身份 FROM 用户资料"), (QList<QStringList>{{"校长", "管理员"}}));
+    // The trail names who made the account: the administrator being made, nobody being logged in.
+    QCOMPARE(fixture.rows("SELECT 用户名, 身份, 操作, 关键字 FROM 操作记录"),
+             (QList<QStringList>{{"校长", "管理员", "增加", "用户名：校长"}}));
+    QVERIFY(!login::current());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
 }
@@ -428,6 +434,11 @@ void TestShell::schoolName()
     QCOMPARE(opened, (QStringList{"Frm_XueXiaoMC", "学校名称"}));
     QCOMPARE(prompter.texts(), QStringList{told});
     QCOMPARE(settings::value(settings::SchoolName), stored);
+    // The trail: the first name set, then the change when there was one.
+    QList<QStringList> trail{{"增加", "设置表", "项目：学校名称", "", "内容：旧名"}};
+    if (stored != "旧名")
+        trail.append({"修改", "设置表", "项目：学校名称", "内容：旧名", "内容：" + stored});
+    QCOMPARE(fixture.rows("SELECT 操作, 表名, 关键字, 修改前, 修改后 FROM 操作记录 ORDER BY 序号"), trail);
 }
 
 QTEST_MAIN(TestShell)

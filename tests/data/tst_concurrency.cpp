@@ -1,4 +1,5 @@
 #include "classes/frm_addclass.h"
+#include "data/audit.h"
 #include "data/backup.h"
 #include "data/database.h"
 #include "data/dberror.h"
@@ -212,6 +213,11 @@ void TestConcurrency::sameClassesAddedByFourClerksAtOnceAreStoredOnce()
         answers.sort();
         QCOMPARE(answers, (QStringList{"found", "found", "found", "stored"}));
     }
+    // However the clerks met, each class stored has its one entry, in one unbroken chain.
+    QCOMPARE(fixture.count(schema::AuditLog), Keys);
+    const audit::Verdict verdict = audit::check();
+    QCOMPARE(verdict.firstBroken, std::nullopt);
+    QCOMPARE(verdict.entries, qint64(Keys));
 }
 
 void TestConcurrency::screenTellsTheDuplicateAnotherClerkStored()

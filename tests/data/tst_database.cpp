@@ -14,7 +14,10 @@
 #include "ui/pagedquerymodel.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,8 +45,10 @@ class TestDatabase : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void schemaHasItsTablesInOrder();
     void existingFileOpensUnchanged();
+    void olderDatabaseIsUpgradedOnlyAfterItsCopy();
     void missingFolderIsCreated();
     void unusableFileIsRefusedAndKept_data();
     void unusableFileIsRefusedAndKept();
@@ -71,6 +76,13 @@ private slots:
     void olderFileRestoresWithoutSettingsOrReceipts();
 };
 
+void TestDatabase::initTestCase()
+{
+    // A server's copies go to this PC's data folder: a temporary one here.
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+}
+
 void TestDatabase::schemaHasItsTablesInOrder()
 {
     TestDb fixture;
@@ -83,6 +95,7 @@ void TestDatabase::schemaHasItsTablesInOrder()
         {"成绩表", {"学号", "姓名", "年级", "专业", "学期", "考试时间", "考试科目", "考试地点", "课程性质", "科目分数",
                     "违纪类型", "备注"}},
         {"交费表", {"年级", "学号", "姓名", "专业", "学期", "日期", "本学期应交费用", "实际交费", "本次欠费"}},
+        {"操作记录", {"序号", "时间", "用户名", "身份", "电脑", "操作", "表名", "关键字", "修改前", "修改后", "校验值"}},
         {"设置表", {"项目", "内容"}},
         {"收据表", {"收据编号", "交费编号", "打印时间", "打印人"}},
     };
@@ -111,6 +124,58 @@ void TestDatabase::existingFileOpensUnchanged()
         db::close();
         QCOMPARE(fileHash(path), before);
     }
+}
+
+void TestDatabase::olderDatabaseIsUpgradedOnlyAfterItsCopy()
+{
+    TestDb fixture;
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    const QString folder = backup::folder();
+    const QString name = backup::baseName();
+    // The database as the version before the trail left it.
+    for (const char *table : {"收据表", "设置表", "操作记录"})
+        db::execute(Statement(QStringLiteral("DROP TABLE %1").arg(QString::fromUtf8(table))));
+    db::execute(Statement(TestDb::onServer() ? "UPDATE morvane_meta SET value = '2' WHERE key = 'schema_version'"
+                                             : "PRAGMA user_version = 2"));
+    db::close();
+
+    // Without its copy it is not changed.
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    try {
+        fixture.reopen();
+        QFAIL("upgraded without a copy");
+    } catch (const DbError &error) {
+        QVERIFY2(error.text().startsWith("更新数据库前无法备份，数据库没有改动："), qPrintable(error.text()));
+    }
+    QVERIFY(!db::isOpen());
+    QVERIFY(QFile::remove(folder));
+    if (!TestDb::onServer()) {
+        const db::OtherFile file(fixture.path(), db::OtherFile::ReadOnly);
+        QCOMPARE(schema::readMark(file.database()).version, 2);
+        QVERIFY(!db::exists(Statement("SELECT 1 FROM sqlite_master WHERE name = ?", {schema::AuditLog}), file.database()));
+    }
+
+    fixture.reopen();
+    QCOMPARE(db::schemaVersion(), schema::latestVersion());
+    QVERIFY(fixture.tables().contains(schema::AuditLog));
+    QCOMPARE(fixture.rows("SELECT 年级, 专业 FROM 班级表"), (QList<QStringList>{{"2004", "计算机"}}));
+    // The copy is the database of before, exactly as that version makes it.
+    const QStringList copies = QDir(folder).entryList({name + "-更新前-*.db"}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    const db::OtherFile copy(QDir(folder).filePath(copies.first()), db::OtherFile::ReadOnly);
+    QCOMPARE(schema::readMark(copy.database()).version, 2);
+    QCOMPARE(schema::differencesFromOurFile(copy.database(), 2), QStringList());
+    QCOMPARE(db::records(Statement("SELECT 年级 FROM 班级表"), copy.database()).size(), 1);
+
+    // Opened again, it is up to date: no second copy.
+    db::close();
+    fixture.reopen();
+    QCOMPARE(QDir(folder).entryList({name + "-更新前-*.db"}, QDir::Files).size(), 1);
 }
 
 void TestDatabase::missingFolderIsCreated()
@@ -423,7 +488,7 @@ void TestDatabase::serverIndexesEndInTheKey()
     auto indexes = [&fixture] {
         return fixture.rows("SELECT tablename, substring(indexdef from '[(](.*)[)]') FROM pg_indexes "
                             "WHERE schemaname = current_schema() AND indexname <> tablename || '_pkey' "
-                            "AND tablename <> 'morvane_meta' ORDER BY indexname");
+                            "AND tablename NOT IN ('morvane_meta', '操作记录') ORDER BY indexname");
     };
     QList<QStringList> endInTheKey;
     for (const QStringList &index : indexed)
@@ -663,6 +728,12 @@ void TestDatabase::receiptNumbersRunPerYearAndAReprintKeepsItsNumber()
                                  {"2026-000002", QString::number(payments.at(1)), "2026-12-13T09:30:15", "张会计"},
                                  {"2027-000001", QString::number(payments.at(2)), "2027-01-02T08:00:00", "李老师"},
                                  {"2026-1000001", QString::number(payments.at(3)), "2026-12-14T10:00:00", "李老师"}}));
+    // Each number given is in the trail under who printed it; a reprint gives none.
+    QCOMPARE(fixture.rows("SELECT 用户名, 操作, 表名, 关键字 FROM 操作记录 ORDER BY 序号"),
+             (QList<QStringList>{{"张会计", "增加", "收据表", "收据编号：2026-000001；交费编号：" + QString::number(payments.at(0))},
+                                 {"张会计", "增加", "收据表", "收据编号：2026-000002；交费编号：" + QString::number(payments.at(1))},
+                                 {"李老师", "增加", "收据表", "收据编号：2027-000001；交费编号：" + QString::number(payments.at(2))},
+                                 {"李老师", "增加", "收据表", "收据编号：2026-1000001；交费编号：" + QString::number(payments.at(3))}}));
 
     // A payment deleted from another PC has no receipt; nothing is recorded.
     db::deleteRow(schema::Fees, payments.at(1));
@@ -713,7 +784,7 @@ void TestDatabase::olderFileRestoresWithoutSettingsOrReceipts()
     {
         db::OtherFile file(older);
         schema::migrate(file.database());
-        for (const QString &sql : {"DROP TABLE 设置表", "DROP TABLE 收据表", "PRAGMA user_version = 2"})
+        for (const QString &sql : {"DROP TABLE 设置表", "DROP TABLE 收据表", "PRAGMA user_version = 3"})
             db::execute(Statement(sql), file.database());
         db::insertRow(schema::Users, {{"用户名", "admin"}, {"密码", password::hash("pw")}, {"身份", "管理员"}},
                       file.database());

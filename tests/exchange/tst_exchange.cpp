@@ -12,6 +12,7 @@
 #include "grades/gradetable.h"
 #include "reports/printedreports.h"
 #include "reports/reportpreview.h"
+#include "support/buildtree.h"
 #include "support/fakechooser.h"
 #include "support/fakeprompter.h"
 #include "support/filesizelimit.h"
@@ -200,6 +201,8 @@ private slots:
     void rowAddedAfterThePreviewIsSkipped();
     void longImportShowsProgressAndCanBeCancelled_data();
     void longImportShowsProgressAndCanBeCancelled();
+    void commandsWithoutTheSpreadsheetModule_data();
+    void commandsWithoutTheSpreadsheetModule();
 };
 
 void TestExchange::roundTrip_data()
@@ -577,9 +580,14 @@ void TestExchange::importVerdicts()
     QCOMPARE(plan.unknown, unknown);
     QCOMPARE(plan.missing, missing);
 
-    const StoreResult result = storeReady(target, plan);
+    const StoreResult result = storeReady(target, plan, "导入.xlsx");
     QCOMPARE(result.stored, int(stored.size()));
     QCOMPARE(result.takenMeanwhile, QList<int>());
+    // One entry for the whole import, none when nothing was stored.
+    QList<QStringList> entries;
+    if (!stored.isEmpty())
+        entries << QStringList{"导入表格", table, "文件：导入.xlsx", QStringLiteral("导入 %1 行").arg(stored.size())};
+    QCOMPARE(fixture.rows("select 操作, 表名, 关键字, 修改后 from 操作记录"), entries);
     const QString added = table == Archive
         ? "select 学号, 姓名, 出生年月, 邮政编码, 备注 from 学生档案 where id > ? order by id"
         : "select 学号, 考试时间, 科目分数, 备注 from 成绩表 where id > ? order by id";
@@ -610,8 +618,9 @@ void TestExchange::importStoresAllOrNothing()
         return sheet;
     }()).value();
     QCOMPARE(plan.readyCount(), 3);
-    QVERIFY_THROWS_EXCEPTION(DbError, storeReady(archive::importTarget(), plan));
+    QVERIFY_THROWS_EXCEPTION(DbError, storeReady(archive::importTarget(), plan, "导入.xlsx"));
     QCOMPARE(fixture.rows("select 学号 from 学生档案"), QList<QStringList>{{"0001"}});
+    QCOMPARE(fixture.count(schema::AuditLog), 0);
 }
 
 void TestExchange::importCommand_data()
@@ -927,6 +936,62 @@ void TestExchange::longImportShowsProgressAndCanBeCancelled()
         QVERIFY2(seen.last().endsWith(QString("共 %1 行").arg(rows)), qPrintable(seen.last()));
     QCOMPARE(prompter.shown().size(), 0);
     QCOMPARE(fixture.count(Archive), 0);
+}
+
+void TestExchange::commandsWithoutTheSpreadsheetModule_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message"); // with <path> and <module> for the chosen file and the module's
+
+    const QString missing = "\n找不到读写表格文件所需的文件 <module>，请重新安装 Morvane。";
+    QTest::newRow("import .xlsx") << "Mun_ImportDangA" << "新生.xlsx" << "无法读取文件：新生.xlsx" + missing;
+    QTest::newRow("import .csv") << "Mun_ImportDangA" << "新生.csv" << "无法读取文件：新生.csv" + missing;
+    QTest::newRow("export .xlsx") << "exportXlsx" << "档案.xlsx" << "无法写入文件：<path>" + missing;
+    // Written without the module's libraries.
+    QTest::newRow("export .csv") << "exportCsv" << "档案.csv" << "已导出 1 行到 <path>";
+}
+
+// The program starts without the module; only the commands that need it say it is missing,
+// and leave the database and the folder as they were.
+void TestExchange::commandsWithoutTheSpreadsheetModule()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+
+    TestDb fixture;
+    fixture.insert(Archive, {{"学号", "0001"}, {"姓名", "张三"}});
+    FakePrompter prompter;
+    FakeChooser chooser;
+    QTemporaryDir dir;
+    chooser.answer = dir.filePath(file);
+    const bool importing = command.startsWith("Mun_");
+    if (importing && file.endsWith(".xlsx"))
+        writeXlsx(chooser.answer, {{"学号", "姓名"}, {"0031", "李四"}});
+    else if (importing)
+        writeText(chooser.answer, "学号,姓名\n0031,李四\n");
+    const QStringList before = folderContents(dir.path());
+
+    QString moduleFile;
+    {
+        const ModuleMissing missing("libmorvane_sheets.so");
+        moduleFile = QDir::toNativeSeparators(QDir(missing.folder()).filePath("libmorvane_sheets.so"));
+        if (importing) {
+            QCOMPARE(runCommand(command), QStringList());
+        } else {
+            GridCommands commands;
+            Frm_AddDangA screen;
+            control<RecordGrid>(screen, "DataGrid1")->findChild<QAction *>(command)->trigger();
+        }
+    }
+    message.replace("<path>", QDir::toNativeSeparators(chooser.answer)).replace("<module>", moduleFile);
+    QCOMPARE(prompter.texts(), QStringList{message});
+    QCOMPARE(fixture.rows("select 学号, 姓名 from 学生档案"), (QList<QStringList>{{"0001", "张三"}}));
+    if (command == "exportCsv")
+        QCOMPARE(readBack(chooser.answer, 2), (QStringList{"学号|姓名", "0001|张三"}));
+    else
+        QCOMPARE(folderContents(dir.path()), before);
 }
 
 QTEST_MAIN(TestExchange)

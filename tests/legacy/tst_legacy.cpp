@@ -12,6 +12,7 @@
 #include "legacy/jetfile.h"
 #include "legacy/oldimport.h"
 #include "legacy/oldimportdialog.h"
+#include "support/buildtree.h"
 #include "support/fakechooser.h"
 #include "support/fakeprompter.h"
 #include "support/filesizelimit.h"
@@ -151,6 +152,7 @@ private slots:
     void passwordsAreHashedAfterTheClerkConfirms();
     void importIsAllOrNothing();
     void importThroughTheMenu();
+    void importWithoutTheReaderSaysSo();
 };
 
 void TestLegacy::backupIsACheckedPrivateCopy()
@@ -173,6 +175,9 @@ void TestLegacy::backupIsACheckedPrivateCopy()
     QCOMPARE(prompter.texts(), QStringList{"数据已备份到 " + QDir::toNativeSeparators(chooser.answer)});
     QCOMPARE(chooser.titles, QStringList{"数据备份"});
     QCOMPARE(rowsIn(chooser.answer, "SELECT count(*) FROM 班级表"), QStringList{"300"});
+    // The open database's trail says where the copy went.
+    QCOMPARE(fixture.rows("SELECT 操作, 关键字 FROM 操作记录"),
+             (QList<QStringList>{{"数据备份", "文件：" + QDir::toNativeSeparators(chooser.answer)}}));
     QCOMPARE(rowsIn(chooser.answer, "PRAGMA application_id"), QStringList{QString::number(schema::ApplicationId)});
     QCOMPARE(rowsIn(chooser.answer, "PRAGMA journal_mode"), QStringList{"delete"}); // one file, nothing beside it
     QCOMPARE(modeOf(chooser.answer), 0600);
@@ -383,6 +388,10 @@ void TestLegacy::restoreTakesOnlyExactlyOurFiles_data()
         << QStringList{"CREATE VIEW 名单 AS SELECT 学号 FROM 学生档案", "CREATE TABLE 其他 (x)",
                        "CREATE INDEX 成绩表_姓名 ON 成绩表 (姓名)"}
         << different + "多余的视图 名单；多余的表 其他；多余的索引 成绩表_姓名（表 成绩表）。";
+    QTest::newRow("the trail without its index") << QStringList{"DROP INDEX 操作记录_时间"}
+                                                 << different + "缺少索引 操作记录_时间（表 操作记录）。";
+    QTest::newRow("the trail with a column more") << QStringList{"ALTER TABLE 操作记录 ADD COLUMN 备注 TEXT"}
+                                                  << different + "表 操作记录 多出列 备注。";
     QTest::newRow("an index missing") << QStringList{"DROP INDEX 班级表_年级"}
                                       << different + "缺少索引 班级表_年级（表 班级表）。";
     QTest::newRow("the receipts missing")
@@ -747,7 +756,11 @@ void TestLegacy::oldTablesMapOntoOurs()
     // The preview hashes nothing: the password is hashed when it is stored.
     QCOMPARE(plan->tables.at(0).rows.at(0).values.value(1).second.toString(), QString(" 1234 "));
 
-    QVERIFY(storePlan(*plan));
+    QVERIFY(storePlan(*plan, "旧数据.mdb"));
+    // One entry for the whole import.
+    QCOMPARE(fixture.rows("SELECT 操作, 表名, 关键字, 修改后 FROM 操作记录"),
+             (QList<QStringList>{{"导入旧数据", "", "文件：旧数据.mdb",
+                                  "用户资料：导入 1 行\n班级表：导入 1 行\n学生档案：导入 2 行\n成绩表：导入 2 行\n交费表：导入 1 行"}}));
     QCOMPARE(joined(fixture.rows("SELECT 年级, 专业, 人数, 辅导员, 备注 FROM 班级表 ORDER BY id")),
              (QStringList{"2004|计算机|<NULL>|<NULL>|<NULL>", "2005|英语|38|张|  "}));
     QCOMPARE(joined(fixture.rows("SELECT 学号, 姓名, 出生年月, 入学时间, 联系电话, 备注 FROM 学生档案 ORDER BY id")),
@@ -782,7 +795,7 @@ void TestLegacy::rowAddedAfterThePreviewIsSkipped()
     QCOMPARE(plan->readyCount(), 2);
     // A colleague adds one of them from another PC after the preview.
     fixture.insert(schema::Classes, {{"年级", "2005"}, {"专业", "英语"}});
-    QVERIFY(storePlan(*plan));
+    QVERIFY(storePlan(*plan, "旧数据.mdb"));
     QCOMPARE(classes(fixture), (QStringList{"2005|英语", "2004|计算机"}));
     const TablePlan &classesPlan = plan->tables.at(1);
     QCOMPARE(classesPlan.rows.size(), 1);
@@ -846,7 +859,7 @@ void TestLegacy::importIsAllOrNothing()
     QCOMPARE(plan->readyCount(), 3);
     // The second table's rows cannot be written.
     TestDb::refuseInserts(schema::Archive);
-    QVERIFY_THROWS_EXCEPTION(DbError, storePlan(*plan));
+    QVERIFY_THROWS_EXCEPTION(DbError, storePlan(*plan, "旧数据.mdb"));
     QCOMPARE(fixture.count(schema::Classes), 0);
 }
 
@@ -882,6 +895,23 @@ void TestLegacy::importThroughTheMenu()
         QCOMPARE(report.stored(), accept);
         QCOMPARE(classes(fixture), accept ? (QStringList{"2004|计算机", "2005|英语"}) : QStringList{"2004|计算机"});
     }
+}
+
+// The program starts without its old-file reader; importing says it is missing.
+void TestLegacy::importWithoutTheReaderSaysSo()
+{
+    TestDb fixture;
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    FakePrompter prompter;
+    FakeChooser chooser;
+    chooser.answer = Jet;
+    const ModuleMissing missing("morvane-jetreader");
+    QCOMPARE(runCommand("Mun_ImportOld"), QStringList());
+    QCOMPARE(prompter.texts(), QStringList{QString("无法从 jet4-datetest.mdb 导入：\n找不到读取 Access 数据库文件所需的文件 %1，"
+                                                   "请重新安装 Morvane。\n数据库没有改动。")
+                                               .arg(QDir(missing.folder()).filePath("morvane-jetreader"))});
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+    QCOMPARE(classes(fixture), QStringList{"2004|计算机"});
 }
 
 QTEST_MAIN(TestLegacy)

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "archive/frm_adddanga.h"
 #include "classes/frm_addclass.h"
+#include "data/audit.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "support/fakeprompter.h"
@@ -195,6 +196,7 @@ void TestFaults::screenSurvivesAFaultOfItsFile()
     std::unique_ptr<QDialog> entry = openEntryScreen(screen);
     auto *grid = control<RecordGrid>(entry.get(), "DataGrid1");
     const QStringList shownBefore = shownRows(grid);
+    const int entries = db.count(schema::AuditLog);
 
     Fault trouble(fault, db, before.table);
     trouble.begin();
@@ -222,6 +224,7 @@ void TestFaults::screenSurvivesAFaultOfItsFile()
 
     // The fault gone, the same screen stores the row.
     QCOMPARE(db.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(before.table)), before.rows);
+    QCOMPARE(db.count(schema::AuditLog), entries); // no entry of a write refused
     QVERIFY(db.intact());
     prompter.clear();
     fillNewRow(entry.get(), screen, "2099");
@@ -232,6 +235,8 @@ void TestFaults::screenSurvivesAFaultOfItsFile()
     QCOMPARE(after.size(), before.rows.size() + 1);
     QCOMPARE(shownRows(grid).size(), shownBefore.size() + 1);
     QCOMPARE(db.count(schema::Classes) + db.count(schema::Archive), before.rows.size() + 1); // nothing of the other program
+    QCOMPARE(db.count(schema::AuditLog), entries + 1);
+    QCOMPARE(audit::check().firstBroken, std::nullopt);
     ++s_survived;
 }
 

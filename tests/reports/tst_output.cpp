@@ -1,5 +1,6 @@
 #include "tst_reports.h"
 
+#include "support/buildtree.h"
 #include "support/fakeprompter.h"
 #include "ui/screen.h"
 #include "reports/printedreports.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
@@ -225,6 +227,35 @@ void TestReports::printingToAnUnwritableFileIsReported()
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), printer.outputFileName(), QStringLiteral("-")});
     QVERIFY(text.waitForFinished(30000));
     QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("高等数学")));
+}
+
+// The program starts without the PDF text module; saving a PDF says it is missing and leaves
+// the earlier file as it was.
+void TestReports::pdfWithoutTheModuleSaysSo()
+{
+    FakePrompter prompter;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("成绩报表.pdf"));
+    {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier export");
+    }
+    ReportPreview preview(Dat_ChengJ(), gradeRows(3));
+    {
+        const ModuleMissing missing(QStringLiteral("libmorvane_pdftext.so"));
+        QVERIFY(!preview.savePdf(path));
+        const QString moduleFile = QDir(missing.folder()).filePath(QStringLiteral("libmorvane_pdftext.so"));
+        QCOMPARE(prompter.texts(), QStringList{QStringLiteral("无法写入文件：%1\n找不到保存 PDF 文件所需的文件 %2，请重新安装 Morvane。")
+                                                   .arg(path, moduleFile)});
+        QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("an earlier export"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"成绩报表.pdf"});
+    // With the module there again, the same preview writes.
+    QVERIFY(preview.savePdf(path));
 }
 
 void TestReports::previewShowsTheReport()

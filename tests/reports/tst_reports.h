@@ -42,6 +42,7 @@ private slots:
     void longValuesAreCutWhereTheyFit();
     void pdfIsReplacedOnlyWhenWritten();
     void printingToAnUnwritableFileIsReported();
+    void pdfWithoutTheModuleSaysSo();
     void previewShowsTheReport();
 
     // PDF text layer (tst_pdftext.cpp)

@@ -1,0 +1,34 @@
+#include "support/buildtree.h"
+
+#include "data/modules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtGlobal>
+
+void useBuildTree()
+{
+    modules::useFolder(QStringLiteral(MORVANE_BUILD_DIR));
+}
+
+// Before main(): modules the test itself loads come from the build tree too.
+Q_CONSTRUCTOR_FUNCTION(useBuildTree)
+
+ModuleMissing::ModuleMissing(const QString &file)
+{
+    // The others are the build tree's, linked: a module loaded already is the same one again.
+    const QDir built(QStringLiteral(MORVANE_BUILD_DIR));
+    const QFileInfoList parts =
+        built.entryInfoList({QStringLiteral("libmorvane_*.so"), QStringLiteral("morvane-*")}, QDir::Files);
+    for (const QFileInfo &part : parts) {
+        if (part.fileName() != file)
+            QFile::link(part.absoluteFilePath(), QDir(m_folder.path()).filePath(part.fileName()));
+    }
+    modules::useFolder(m_folder.path());
+}
+
+ModuleMissing::~ModuleMissing()
+{
+    useBuildTree();
+}
