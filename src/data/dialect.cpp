@@ -42,7 +42,12 @@ QString numberBelow(const QString &field, int limit)
 
 QString plainFen(const QString &field)
 {
-    if (onServer()) {
+    return plainFen(field, onServer() ? db::Engine::Server : db::Engine::File);
+}
+
+QString plainFen(const QString &field, db::Engine engine)
+{
+    if (engine == db::Engine::Server) {
         return QStringLiteral("(CASE WHEN %1 ~ '^[0-9]{1,9}([.][0-9]{1,2})?$' THEN CAST(CAST(%1 AS numeric) * 100 AS bigint) END)")
             .arg(field);
     }
@@ -56,6 +61,11 @@ QString plainFen(const QString &field)
                           "CAST(substr(%1, 1, instr(%1, '.') - 1) AS INTEGER) * 100 + "
                           "CAST(substr(%1 || '0', instr(%1, '.') + 1, 2) AS INTEGER) END END)")
         .arg(field, plain);
+}
+
+QString orEmpty(const QString &field)
+{
+    return QStringLiteral("COALESCE(%1, '')").arg(field);
 }
 
 QString keyColumn(db::Engine engine)

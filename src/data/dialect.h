@@ -31,6 +31,9 @@ QString numberBelow(const QString &field, int limit);
 // for such a text, computed by the engine without floating point. Nine digits keep a sum of
 // such amounts within 64 bits up to 92 million rows.
 QString plainFen(const QString &field);
+QString plainFen(const QString &field, db::Engine engine);
+// The field's text, a missing value as an empty text: how a list groups and sorts it.
+QString orEmpty(const QString &field);
 
 // Column definitions of the schema: the hidden key, and a text field. Texts compare and
 // sort by their bytes on both engines, so the server gives the same order as a file.

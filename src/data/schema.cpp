@@ -161,6 +161,7 @@ QList<Statement> auditTrail(Engine engine)
 
 // Version 4: the settings every PC shares, and the receipts printed. An item is set once, a
 // receipt number is given once, and a payment has one receipt (a reprint shows its number).
+// And the arrears list's indexes.
 QList<Statement> settingsAndReceipts(Engine engine)
 {
     QList<Statement> statements;
@@ -178,6 +179,13 @@ QList<Statement> settingsAndReceipts(Engine engine)
     const QList<QPair<QString, QString>> unique = {{Settings, "项目"}, {Receipts, "收据编号"}, {Receipts, "交费编号"}};
     for (const auto &[table, field] : unique)
         statements << Statement(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_%2 ON %1 (%2)").arg(table, field));
+    // The arrears list reads the payments owing a plain sum in its order and counts them by
+    // major, and reads those whose amount is not plain text apart: each from an index of its
+    // own, neither with a pass over every payment.
+    const QString fen = dialect::plainFen(QStringLiteral("本次欠费"), engine);
+    statements << Statement(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_欠费 ON %1 ((%2), (%3), 学号, id, 本次欠费) WHERE %4 > 0")
+                                .arg(Fees, dialect::orEmpty(QStringLiteral("年级")), dialect::orEmpty(QStringLiteral("专业")), fen))
+               << Statement(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_欠费金额 ON %1 (id) WHERE %2 IS NULL").arg(Fees, fen));
     return statements;
 }
 

@@ -72,8 +72,9 @@ QString columnList()
 }
 
 // A missing grade or major sorts and groups as an empty one, as it prints.
-const QString GradeKey = QStringLiteral("COALESCE(年级, '')");
-const QString MajorKey = QStringLiteral("COALESCE(专业, '')");
+// The same expressions as the index the list is read from (data/schema).
+const QString GradeKey = dialect::orEmpty(QStringLiteral("年级"));
+const QString MajorKey = dialect::orEmpty(QStringLiteral("专业"));
 
 // SELECT `what` of the payments meeting `condition` and the filter.
 Statement selection(const QString &what, const QString &condition, const ArrearsFilter &filter)

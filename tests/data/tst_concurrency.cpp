@@ -4,6 +4,8 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/entry.h"
+#include "data/login.h"
+#include "data/receipts.h"
 #include "data/schema.h"
 #include "data/server.h"
 #include "data/sql.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -34,6 +37,7 @@ using ui::Answer;
 constexpr int Keys = 100;
 const char *const AddOption = "--add-classes";
 const char *const OpenOption = "--open-server";
+const char *const ReceiptsOption = "--print-receipts";
 const QStringList Boxes{"Text1", "Text2", "Text3", "Text4", "Text5"};
 
 // The database the fixture opened, as a child process is told it: a path or a conninfo.
@@ -67,6 +71,29 @@ int addClasses(const QString &where)
             std::printf("%d %s\n", key, id ? "stored" : "found");
             std::fflush(stdout);
         }
+        db::close();
+    } catch (const DbError &error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.text()));
+        return 1;
+    }
+    return 0;
+}
+
+// A child: prints the receipt of every payment (ids `first` to `last`, in an order of its own
+// when `backwards`), telling each number given: "ID NUMBER".
+int printReceipts(const QString &where, qint64 first, qint64 last, bool backwards)
+{
+    try {
+        openDatabaseAt(where);
+        const Login clerk{QStringLiteral("会计%1").arg(backwards ? 2 : 1), QStringLiteral("用户")};
+        login::setCurrent(&clerk);
+        for (qint64 i = 0; i <= last - first; ++i) {
+            const qint64 id = backwards ? last - i : first + i;
+            const std::optional<receipts::Receipt> receipt = receipts::forPayment(id, QDateTime::currentDateTime());
+            std::printf("%lld %s\n", static_cast<long long>(id), receipt ? qPrintable(receipt->number) : "none");
+        }
+        std::fflush(stdout);
+        login::setCurrent(nullptr);
         db::close();
     } catch (const DbError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.text()));
@@ -167,6 +194,7 @@ private slots:
     void sameClassesAddedByFourClerksAtOnceAreStoredOnce();
     void screenTellsTheDuplicateAnotherClerkStored();
     void twoTestsAndAppendsOfOneClassHaveOneWinner();
+    void twoPcsPrintingReceiptsAtOnceGiveEachNumberOnce();
     void lastingConflictIsWaitedOut_data();
     void lastingConflictIsWaitedOut();
     void rowDeletedByAnotherClerkIsNotModified_data();
@@ -270,6 +298,48 @@ void TestConcurrency::twoTestsAndAppendsOfOneClassHaveOneWinner()
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase("other clerk");
     QCOMPARE(fixture.count(schema::Classes), 1);
+}
+
+void TestConcurrency::twoPcsPrintingReceiptsAtOnceGiveEachNumberOnce()
+{
+    TestDb fixture;
+    constexpr int Payments = 40;
+    QList<qint64> ids;
+    for (int i = 0; i < Payments; ++i)
+        ids << fixture.insert(schema::Fees, {{"学号", QString::number(i)}, {"本次欠费", "0"}});
+    const QString where = whereIsTheDatabase(fixture);
+    db::close();
+    // One PC from the first payment up, the other from the last down: they meet in the middle.
+    const QString first = QString::number(ids.first());
+    const QString last = QString::number(ids.last());
+    Children pcs;
+    for (const char *order : {"up", "down"}) {
+        pcs.push_back(std::make_unique<QProcess>());
+        pcs.back()->start(QCoreApplication::applicationFilePath(), {ReceiptsOption, where, first, last, order});
+    }
+    const QList<QByteArray> outputs = outputsOf(pcs);
+    fixture.reopen();
+
+    // Each payment has one receipt, and whichever PC asked second was shown the same number.
+    QHash<QString, QSet<QString>> numbersOf;
+    for (const QByteArray &output : outputs) {
+        QVERIFY2(output != "failed", "a PC's printing failed");
+        for (const QByteArray &line : output.split('\n')) {
+            if (!line.isEmpty())
+                numbersOf[QString::fromLatin1(line.split(' ').at(0))] << QString::fromLatin1(line.split(' ').at(1));
+        }
+    }
+    QCOMPARE(numbersOf.size(), Payments);
+    for (const QSet<QString> &numbers : numbersOf)
+        QCOMPARE(numbers.size(), 1);
+    // The numbers run from 1 without a gap or a repeat.
+    const int year = QDate::currentDate().year();
+    QList<QStringList> expected;
+    for (int sequence = 1; sequence <= Payments; ++sequence)
+        expected << QStringList{receipts::number(year, sequence)};
+    QCOMPARE(fixture.rows("SELECT 收据编号 FROM 收据表 ORDER BY 收据编号"), expected);
+    QCOMPARE(audit::check().firstBroken, std::nullopt);
+    QCOMPARE(fixture.count(schema::AuditLog), Payments);
 }
 
 void TestConcurrency::lastingConflictIsWaitedOut_data()
@@ -459,6 +529,11 @@ int main(int argc, char *argv[])
     if (argc == 3 && qstrcmp(argv[1], AddOption) == 0) {
         QCoreApplication application(argc, argv);
         return addClasses(QString::fromUtf8(argv[2]));
+    }
+    if (argc == 6 && qstrcmp(argv[1], ReceiptsOption) == 0) {
+        QCoreApplication application(argc, argv);
+        return printReceipts(QString::fromUtf8(argv[2]), QByteArray(argv[3]).toLongLong(), QByteArray(argv[4]).toLongLong(),
+                             qstrcmp(argv[5], "down") == 0);
     }
     if (argc == 3 && qstrcmp(argv[1], OpenOption) == 0) {
         QCoreApplication application(argc, argv);

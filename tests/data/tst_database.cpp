@@ -133,8 +133,9 @@ void TestDatabase::olderDatabaseIsUpgradedOnlyAfterItsCopy()
     const QString folder = backup::folder();
     const QString name = backup::baseName();
     // The database as the version before the trail left it.
-    for (const char *table : {"收据表", "设置表", "操作记录"})
-        db::execute(Statement(QStringLiteral("DROP TABLE %1").arg(QString::fromUtf8(table))));
+    for (const char *sql : {"DROP TABLE 收据表", "DROP TABLE 设置表", "DROP INDEX 交费表_欠费", "DROP INDEX 交费表_欠费金额",
+                            "DROP TABLE 操作记录"})
+        db::execute(Statement(QString::fromUtf8(sql)));
     db::execute(Statement(TestDb::onServer() ? "UPDATE morvane_meta SET value = '2' WHERE key = 'schema_version'"
                                              : "PRAGMA user_version = 2"));
     db::close();
@@ -784,7 +785,8 @@ void TestDatabase::olderFileRestoresWithoutSettingsOrReceipts()
     {
         db::OtherFile file(older);
         schema::migrate(file.database());
-        for (const QString &sql : {"DROP TABLE 设置表", "DROP TABLE 收据表", "PRAGMA user_version = 3"})
+        for (const QString &sql : {"DROP TABLE 设置表", "DROP TABLE 收据表", "DROP INDEX 交费表_欠费", "DROP INDEX 交费表_欠费金额",
+                                   "PRAGMA user_version = 3"})
             db::execute(Statement(sql), file.database());
         db::insertRow(schema::Users, {{"用户名", "admin"}, {"密码", password::hash("pw")}, {"身份", "管理员"}},
                       file.database());
