@@ -608,17 +608,18 @@ void TestDbSettings::copyToServer()
     QCOMPARE(status, 0);
     QCOMPARE(err, QString());
     const QStringList expected{"用户资料：1 行", "班级表：2 行", "学生档案：3 行", "课程表：4 行", "成绩表：5 行", "交费表：6 行",
-                               "操作记录：0 行", "设置表：1 行", "收据表：2 行",
+                               "操作记录：1 行", "设置表：1 行", "收据表：2 行",
                                QStringLiteral("已复制到 %1。").arg(server::describe(address)), ""};
     QCOMPARE(out.split('\n'), expected);
     // On the server the trail holds one entry more: the copy's own.
     QStringList afterCopy = expected.mid(0, 9);
-    afterCopy[6] = "操作记录：1 行";
+    afterCopy[6] = "操作记录：2 行";
     QCOMPARE(rowCounts(address, typed.value_or(QString())), afterCopy);
-    // The copy is the server's first entry in the trail.
+    // The file's entry (its school name set), then the copy's.
     if (target == "own")
-        QCOMPARE(TestDb::administer(address, {"SELECT 序号, 操作, 关键字 FROM 操作记录"}),
-                 (QList<QStringList>{{"1", "复制到服务器", "文件：" + QDir::toNativeSeparators(file)}}));
+        QCOMPARE(TestDb::administer(address, {"SELECT 序号, 操作, 关键字 FROM 操作记录 ORDER BY 序号"}),
+                 (QList<QStringList>{{"1", "增加", "项目：学校名称"},
+                                     {"2", "复制到服务器", "文件：" + QDir::toNativeSeparators(file)}}));
 }
 
 void TestDbSettings::copyRefusesNonEmptyDatabase()

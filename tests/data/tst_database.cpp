@@ -489,7 +489,9 @@ void TestDatabase::serverIndexesEndInTheKey()
     auto indexes = [&fixture] {
         return fixture.rows("SELECT tablename, substring(indexdef from '[(](.*)[)]') FROM pg_indexes "
                             "WHERE schemaname = current_schema() AND indexname <> tablename || '_pkey' "
-                            "AND tablename NOT IN ('morvane_meta', '操作记录') ORDER BY indexname");
+                            "AND tablename NOT IN ('morvane_meta', '操作记录') "
+                            // The arrears list's own, partial ones.
+                            "AND indexname NOT IN ('交费表_欠费', '交费表_欠费金额') ORDER BY indexname");
     };
     QList<QStringList> endInTheKey;
     for (const QStringList &index : indexed)
