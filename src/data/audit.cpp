@@ -1,7 +1,10 @@
 #include "data/audit.h"
 
+#include "data/dberror.h"
 #include "data/dialect.h"
+#include "data/postgresmodule.h"
 #include "data/schema.h"
+#include "data/server.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -44,15 +47,16 @@ QStringList keyFieldsOf(const QString &table)
     return keys.value(table);
 }
 
-// SHA-256 over the hash of the entry before and each value of the entry's content, every
-// value preceded by its length so that no two contents run together alike. As hex.
+// SHA-256 over the hash of the entry before and each value of the entry's content (UTF-8),
+// every value preceded by its length in bytes (8 bytes, most significant first) so that no two
+// contents run together alike. As hex. A server computes the same (serverAppend()).
 QByteArray chained(const QStringList &content, const QByteArray &previous)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(previous);
     for (const QString &value : content) {
         const QByteArray bytes = value.toUtf8();
-        const quint64 size = qToLittleEndian(quint64(bytes.size()));
+        const quint64 size = qToBigEndian(quint64(bytes.size()));
         hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
         hash.addData(bytes);
     }
@@ -103,27 +107,84 @@ QString keyOf(const QString &table, const db::FieldValues &values)
 // How many entries a walk along the chain reads at a time: memory stays flat at any length.
 constexpr int ChainPage = 2000;
 
+// Locks the trail against other clerks' appends until the transaction ends; readers never wait.
+const QString LockTrail = QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(schema::AuditLog);
+
+// A server appends the entry in one statement, in one round trip: it numbers it after the last
+// entry and chains it with the hash computed as chained() does (PostgreSQL's sha256, the
+// lengths as int8send gives them). $1 … $9 are the content after 序号.
+QByteArray serverAppendSql()
+{
+    const auto part = [](const QString &value) {
+        return QStringLiteral("int8send(octet_length(convert_to(%1, 'UTF8'))::bigint) || convert_to(%1, 'UTF8')").arg(value);
+    };
+    QStringList parts{part(QStringLiteral("next.number::text"))};
+    QStringList marks;
+    for (int i = 1; i <= 9; ++i) {
+        marks << QStringLiteral("$%1::text").arg(i);
+        parts << part(marks.last());
+    }
+    const QString sql =
+        QStringLiteral("WITH last AS (SELECT 序号, %1 FROM %2 ORDER BY id DESC LIMIT 1), "
+                       "next AS (SELECT COALESCE((SELECT 序号 FROM last), 0) + 1 AS number, "
+                       "COALESCE((SELECT %1 FROM last), '') AS previous) "
+                       "INSERT INTO %2 (%3, %1) SELECT next.number, %4, "
+                       "encode(sha256(convert_to(next.previous, 'UTF8') || %5), 'hex') FROM next")
+            .arg(HashField, schema::AuditLog, contentFields().join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                 parts.join(QStringLiteral(" || ")));
+    return sql.toUtf8();
+}
+
+void serverAppend(const QStringList &content, const QSqlDatabase &database)
+{
+    static const QByteArray sql = serverAppendSql();
+    pg_conn *connection = db::handleOf(database);
+    if (!connection)
+        throw DbError(db::lostConnectionText());
+    QVariantList values;
+    for (const QString &value : content.mid(1))
+        values << value;
+    db::refuseNul(values);
+    const server::Reply reply = server::libpq().execute(connection, sql, values);
+    if (!reply.ok) {
+        const QString state = reply.state.isEmpty() && reply.broken ? QStringLiteral("08006") : reply.state;
+        throw DbError(db::errorText(QSqlError(QString(), reply.message.trimmed(), QSqlError::StatementError, state),
+                                    db::Engine::Server));
+    }
+}
+
 } // namespace
 
+// On a server the trail is locked with the BEGIN, before anything is read: a serialisable
+// transaction's snapshot then already sees the entries of the clerk who held the lock before.
 Writing::Writing(db::Transaction::Isolation isolation, const QSqlDatabase &database)
     : m_transaction(db::engineOf(database) == db::Engine::File && isolation == db::Transaction::Ordinary
                         ? db::Transaction::Serializable
                         : isolation,
-                    database)
+                    database, s_recording ? LockTrail : QString())
 {
-    // Taken before anything is read: a serialisable transaction's snapshot then already sees
-    // the entries of the clerk who held the lock before. A self-excluding lock that readers
-    // never wait for.
-    if (s_recording && db::engineOf(database) == db::Engine::Server)
-        db::execute(Statement(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(schema::AuditLog)), database);
 }
 
 void append(const Entry &entry, const QSqlDatabase &database)
 {
     if (!s_recording)
         return;
+    const Login *current = login::current();
+    const Login who = entry.by ? *entry.by : (current ? *current : Login{});
+    QStringList content = {QString(), now(), who.userName, who.role, QSysInfo::machineHostName(),
+                           entry.action, entry.table, entry.key, entry.before, entry.after};
+    // Stored as empty texts, never NULL: the entry reads back as it was hashed.
+    for (QString &value : content) {
+        if (value.isNull())
+            value = QStringLiteral("");
+    }
+    if (db::engineOf(database) == db::Engine::Server) {
+        serverAppend(content, database);
+        return;
+    }
+    // The newest entry is the last row: the trail's rows are only ever appended.
     QSqlQuery last = db::run(
-        Statement(QStringLiteral("SELECT 序号, %1 FROM %2 ORDER BY 序号 DESC LIMIT 1").arg(HashField, schema::AuditLog)),
+        Statement(QStringLiteral("SELECT 序号, %1 FROM %2 ORDER BY id DESC LIMIT 1").arg(HashField, schema::AuditLog)),
         database);
     qint64 number = 1;
     QByteArray previous;
@@ -131,15 +192,7 @@ void append(const Entry &entry, const QSqlDatabase &database)
         number = last.value(0).toLongLong() + 1;
         previous = last.value(1).toString().toLatin1();
     }
-    const Login *current = login::current();
-    const Login who = entry.by ? *entry.by : (current ? *current : Login{});
-    QStringList content = {QString::number(number), now(), who.userName, who.role, QSysInfo::machineHostName(),
-                           entry.action, entry.table, entry.key, entry.before, entry.after};
-    // Stored as empty texts, never NULL: the entry reads back as it was hashed.
-    for (QString &value : content) {
-        if (value.isNull())
-            value = QStringLiteral("");
-    }
+    content[0] = QString::number(number);
     db::FieldValues values;
     const QStringList fields = contentFields();
     for (int i = 0; i < fields.size(); ++i)
@@ -207,13 +260,14 @@ QString Verdict::text() const
 Verdict check(const QSqlDatabase &database)
 {
     const QStringList fields = contentFields();
-    const Statement page(QStringLiteral("SELECT %1, %2 FROM %3 WHERE 序号 > ? ORDER BY 序号 LIMIT %4")
+    // In the order the entries were appended (their rows' keys); each must have the next number.
+    const Statement page(QStringLiteral("SELECT %1, %2, id FROM %3 WHERE id > ? ORDER BY id LIMIT %4")
                              .arg(fields.join(QStringLiteral(", ")), HashField, schema::AuditLog)
                              .arg(ChainPage));
     Verdict verdict;
     QByteArray previous;
     qint64 expected = 1;
-    // From the lowest number there is: an entry put in before the first shows too.
+    // From the first row there is: an entry put in before the first shows too.
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
         Statement next = page;
@@ -235,7 +289,7 @@ Verdict check(const QSqlDatabase &database)
                 return verdict;
             }
             previous = stored;
-            after = number;
+            after = row.value(fields.size() + 1).toLongLong();
             ++expected;
             ++verdict.entries;
         }
@@ -260,7 +314,8 @@ Statement entries(const Filter &filter)
     }
     if (!filter.key.isEmpty())
         statement.append(QStringLiteral(" AND ") + dialect::contains(QStringLiteral("关键字")), {filter.key});
-    return statement.append(QStringLiteral(" ORDER BY 序号 DESC"));
+    // The newest first: the order the entries were appended in.
+    return statement.append(QStringLiteral(" ORDER BY id DESC"));
 }
 
 void setRecording(bool on)

@@ -91,7 +91,8 @@ server::Attempt connectBoth(const server::Address &address)
     return attempt;
 }
 
-// libpq's connection under Qt's driver; null while it is closed.
+} // namespace
+
 pg_conn *handleOf(const QSqlDatabase &database)
 {
     const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
@@ -99,8 +100,6 @@ pg_conn *handleOf(const QSqlDatabase &database)
         return nullptr;
     return *static_cast<pg_conn *const *>(handle.constData());
 }
-
-} // namespace
 
 QString defaultPath()
 {

@@ -46,6 +46,9 @@ std::optional<server::Address> serverAddress();
 // Which database is open, for the status bar.
 QString description();
 QSqlDatabase connection();
+// libpq's connection under Qt's driver of a server's `database`; null for a file or while it
+// is closed.
+pg_conn *handleOf(const QSqlDatabase &database);
 // The schema version of the open database.
 int schemaVersion();
 

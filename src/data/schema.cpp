@@ -148,15 +148,21 @@ QList<Statement> indexesEndInTheKey(Engine engine)
 }
 
 // Version 3: the trail of who changed what (data/audit). 序号 numbers the entries without a
-// gap, each entry's 校验值 chains it to the one before; the trail is read newest first and by
-// date.
+// gap, each entry's 校验值 chains it to the one before; entries are appended one at a time, so
+// their rows' keys run in their order, which the trail is read in. In a file an entry is the one
+// page its row is appended to, as every write syncs the pages it changed; a server keeps 序号
+// unique as well and the entries by date.
 QList<Statement> auditTrail(Engine engine)
 {
-    QStringList columns{dialect::keyColumn(engine), QStringLiteral("序号 BIGINT NOT NULL UNIQUE")};
+    const bool server = engine == Engine::Server;
+    QStringList columns{dialect::keyColumn(engine), QStringLiteral("序号 BIGINT NOT NULL") + (server ? QStringLiteral(" UNIQUE") : QString())};
     for (const QString &field : auditTable().fields.mid(1))
         columns << dialect::textColumn(field, engine);
-    return {Statement(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(AuditLog, columns.join(QStringLiteral(", ")))),
-            Statement(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_时间 ON %1 (时间, 序号)").arg(AuditLog))};
+    QList<Statement> statements{
+        Statement(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(AuditLog, columns.join(QStringLiteral(", "))))};
+    if (server)
+        statements << Statement(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_时间 ON %1 (时间, 序号)").arg(AuditLog));
+    return statements;
 }
 
 // Version 4: the settings every PC shares, and the receipts printed. An item is set once, a

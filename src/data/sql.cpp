@@ -135,19 +135,22 @@ namespace {
 }
 
 // Begins a transaction on `database`; false, with the engine's reason in `*error`, when refused.
-bool begin(QSqlDatabase &database, Transaction::Isolation isolation, QSqlError *error)
+bool begin(QSqlDatabase &database, Transaction::Isolation isolation, const QString &first, QSqlError *error)
 {
-    if (isolation == Transaction::Ordinary) {
+    const bool file = engineOf(database) == Engine::File;
+    if (isolation == Transaction::Ordinary && (file || first.isEmpty())) {
         if (database.transaction())
             return true;
         *error = database.lastError();
         return false;
     }
-    const bool file = engineOf(database) == Engine::File;
     // A file's reader keeps its snapshot from its first read to its end already.
-    const QString sql = isolation == Transaction::Serializable
-                            ? (file ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE"))
-                            : (file ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    QString sql = isolation == Transaction::Ordinary ? QStringLiteral("BEGIN")
+                  : isolation == Transaction::Serializable
+                      ? (file ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE"))
+                      : (file ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    if (!file && !first.isEmpty())
+        sql += QStringLiteral("; ") + first;
     QSqlQuery query(database);
     if (query.exec(sql))
         return true;
@@ -259,16 +262,16 @@ int deleteRow(const QString &table, qint64 id)
     return execute(Statement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id}));
 }
 
-Transaction::Transaction(Isolation isolation, const QSqlDatabase &database) : m_database(database)
+Transaction::Transaction(Isolation isolation, const QSqlDatabase &database, const QString &first) : m_database(database)
 {
     reconnectIfLost(m_database);
     QSqlError error;
-    bool begun = m_database.isOpen() && begin(m_database, isolation, &error);
+    bool begun = m_database.isOpen() && begin(m_database, isolation, first, &error);
     // BEGIN changes nothing: when the server ended the connection just before it, it is begun
     // again on a new one.
     if (!begun && !m_database.isOpen() && engineOf(m_database) == Engine::Server) {
         reconnectIfLost(m_database);
-        begun = m_database.isOpen() && begin(m_database, isolation, &error);
+        begun = m_database.isOpen() && begin(m_database, isolation, first, &error);
     }
     if (!begun) {
         if (!m_database.isOpen())

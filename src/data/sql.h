@@ -61,7 +61,10 @@ public:
         Snapshot,
     };
     // On the program's connection to a server that has ended it meanwhile, begins on a new one.
-    explicit Transaction(Isolation isolation = Ordinary, const QSqlDatabase &database = connection());
+    // On a server `first` (a statement without values, from the program) runs as the
+    // transaction's first statement, sent with its BEGIN in one round trip.
+    explicit Transaction(Isolation isolation = Ordinary, const QSqlDatabase &database = connection(),
+                         const QString &first = {});
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

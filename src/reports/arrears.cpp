@@ -192,27 +192,106 @@ RowSet listedHere(const ArrearsFilter &filter)
             while (majorEnd < gradeEnd && owing[majorEnd].texts.at(1).toString() == major)
                 majorSum.add(owing[majorEnd++].owed);
             const QString majorText = QStringLiteral("%1 专业小计：").arg(major) + totalText(majorSum);
-            for (size_t i = majorStart; i < majorEnd; ++i)
-                rows.append(listedRow(grade, major, majorText, gradeText, grandTotal, owing[i].texts));
+            for (size_t i = majorStart; i < majorEnd; ++i) {
+                const bool last = i + 1 == owing.size() && unreadable.empty();
+                rows.append(listedRow(grade, major, i + 1 == majorEnd ? majorText : QString(),
+                                      i + 1 == gradeEnd ? gradeText : QString(), last ? grandTotal : QString(),
+                                      owing[i].texts));
+            }
             majorStart = majorEnd;
         }
         gradeStart = gradeEnd;
     }
     const QString apart = apartText(unreadable.size());
-    for (const Payment &payment : unreadable)
-        rows.append(apartRow(apart, grandTotal, payment.texts));
+    for (size_t i = 0; i < unreadable.size(); ++i)
+        rows.append(apartRow(apart, i + 1 == unreadable.size() ? grandTotal : QString(), unreadable[i].texts));
     return rows;
 }
 
-// A major's run of rows in the list, counted and summed by the engine.
+// A major's run of rows in the list, counted by the engine.
 struct Run
 {
     QString grade;
     QString major;
     int first = 0; // its first row
-    money::Sum sum;
-    QString majorText;
-    QString gradeText;
+    int count = 0;
+};
+
+// The totals of a list read by the engine, each summed when a footer first shows it: page one
+// then needs no pass over every amount owed.
+class Totals
+{
+public:
+    Totals(std::vector<Run> runs, const ArrearsFilter &filter, size_t apart)
+        : m_runs(std::move(runs)), m_sums(m_runs.size()), m_filter(filter), m_apart(apart)
+    {
+    }
+
+    const std::vector<Run> &runs() const { return m_runs; }
+    int owingCount() const { return m_runs.empty() ? 0 : m_runs.back().first + m_runs.back().count; }
+
+    QString majorText(size_t run)
+    {
+        return QStringLiteral("%1 专业小计：").arg(m_runs[run].major) + totalText(sumOf(run));
+    }
+    QString gradeText(size_t run)
+    {
+        money::Sum sum;
+        for (size_t i = run + 1; i-- > 0 && m_runs[i].grade == m_runs[run].grade;)
+            sum.add(sumOf(i));
+        for (size_t i = run + 1; i < m_runs.size() && m_runs[i].grade == m_runs[run].grade; ++i)
+            sum.add(sumOf(i));
+        return QStringLiteral("%1 年级小计：").arg(m_runs[run].grade) + totalText(sum);
+    }
+    QString grandTotal()
+    {
+        sumAll();
+        money::Sum total;
+        for (size_t i = 0; i < m_runs.size(); ++i)
+            total.add(*m_sums[i]);
+        return grandTotalText(total, m_apart);
+    }
+
+private:
+    static money::Sum summed(const QVariant &text, int count)
+    {
+        bool fits = false;
+        const qint64 fen = text.toString().toLongLong(&fits);
+        money::Sum sum;
+        sum.add(fits ? std::optional<qint64>(fen) : std::nullopt, count);
+        return sum;
+    }
+
+    const money::Sum &sumOf(size_t run)
+    {
+        if (!m_sums[run]) {
+            const QString fen = dialect::plainFen(QStringLiteral("本次欠费"));
+            Statement statement = selection(QStringLiteral("CAST(SUM(%1) AS TEXT)").arg(fen), fen + QStringLiteral(" > 0"), m_filter);
+            statement.append(QStringLiteral(" AND %1 = ? AND %2 = ?").arg(GradeKey, MajorKey), {m_runs[run].grade, m_runs[run].major});
+            QSqlQuery query = db::run(statement);
+            m_sums[run] = summed(query.next() ? query.value(0) : QVariant(), m_runs[run].count);
+        }
+        return *m_sums[run];
+    }
+
+    // Every major's sum in one pass, for the grand total.
+    void sumAll()
+    {
+        if (std::all_of(m_sums.begin(), m_sums.end(), [](const auto &sum) { return sum.has_value(); }))
+            return;
+        const QString fen = dialect::plainFen(QStringLiteral("本次欠费"));
+        Statement statement = selection(QStringLiteral("%1, %2, CAST(SUM(%3) AS TEXT)").arg(GradeKey, MajorKey, fen),
+                                        fen + QStringLiteral(" > 0"), m_filter);
+        statement.append(QStringLiteral(" GROUP BY %1, %2 ORDER BY %1, %2").arg(GradeKey, MajorKey));
+        QSqlQuery query = db::run(statement);
+        for (size_t run = 0; run < m_runs.size() && query.next(); ++run)
+            m_sums[run] = summed(query.value(2), m_runs[run].count);
+    }
+
+    std::vector<Run> m_runs;
+    std::vector<std::optional<money::Sum>> m_sums;
+    ArrearsFilter m_filter;
+    size_t m_apart;
 };
 
 } // namespace
@@ -270,59 +349,43 @@ RowSet arrearsRows(const ArrearsFilter &filter)
         }
     }
 
-    // The others are counted and summed by major by the engine, in whole fen; the rows are
-    // read as the pages showing them are asked for.
-    Statement groups = selection(QStringLiteral("%1, %2, COUNT(*), CAST(SUM(%3) AS TEXT)").arg(GradeKey, MajorKey, fen),
-                                 fen + QStringLiteral(" > 0"), filter);
+    // The others are counted by major by the engine; the rows are read as the pages showing
+    // them are asked for, and a total is summed in whole fen when a footer shows it.
+    Statement groups = selection(QStringLiteral("%1, %2, COUNT(*)").arg(GradeKey, MajorKey), fen + QStringLiteral(" > 0"), filter);
     groups.sql += QStringLiteral(" GROUP BY %1, %2 ORDER BY %1, %2").arg(GradeKey, MajorKey);
     std::vector<Run> runs;
-    money::Sum total;
     int owingCount = 0;
     {
         QSqlQuery query = db::run(groups);
         while (query.next()) {
-            Run run{query.value(0).toString(), query.value(1).toString(), owingCount, {}, {}, {}};
-            bool fits = false;
-            const qint64 sum = query.value(3).toString().toLongLong(&fits);
             const int count = query.value(2).toInt();
-            run.sum.add(fits ? std::optional<qint64>(sum) : std::nullopt, count);
-            run.majorText = QStringLiteral("%1 专业小计：").arg(run.major) + totalText(run.sum);
-            total.add(run.sum);
+            runs.push_back(Run{query.value(0).toString(), query.value(1).toString(), owingCount, count});
             owingCount += count;
-            runs.push_back(std::move(run));
         }
     }
+    // A major's last row is followed by its footer, a grade's by both.
     QMap<int, int> groupEnds;
-    for (size_t gradeStart = 0; gradeStart < runs.size();) {
-        size_t gradeEnd = gradeStart;
-        money::Sum gradeSum;
-        while (gradeEnd < runs.size() && runs[gradeEnd].grade == runs[gradeStart].grade)
-            gradeSum.add(runs[gradeEnd++].sum);
-        const QString gradeText = QStringLiteral("%1 年级小计：").arg(runs[gradeStart].grade) + totalText(gradeSum);
-        for (size_t i = gradeStart; i < gradeEnd; ++i) {
-            runs[i].gradeText = gradeText;
-            const int last = (i + 1 < runs.size() ? runs[i + 1].first : owingCount) - 1;
-            groupEnds.insert(last, i + 1 == gradeEnd ? 2 : 1);
-        }
-        gradeStart = gradeEnd;
-    }
+    for (size_t i = 0; i < runs.size(); ++i)
+        groupEnds.insert(runs[i].first + runs[i].count - 1, i + 1 == runs.size() || runs[i + 1].grade != runs[i].grade ? 2 : 1);
 
-    auto shared = std::make_shared<const std::vector<Run>>(std::move(runs));
+    auto totals = std::make_shared<Totals>(std::move(runs), filter, unreadable.size());
     auto apart = std::make_shared<const std::vector<Payment>>(std::move(unreadable));
-    const QString grandTotal = grandTotalText(total, apart->size());
     const QString apartLine = apartText(apart->size());
+    const int rowCount = owingCount + int(apart->size());
     const Statement owing = inOrder(selection(columnList(), fen + QStringLiteral(" > 0"), filter));
     auto reader = std::make_shared<StatementReader>(owing, db::RowCursor(owing));
-    RowSet rows(listFields(), owingCount + int(apart->size()), [=](int first, int count) {
+    RowSet rows(listFields(), rowCount, [=](int first, int count) {
         QList<QVariantList> listed;
+        const std::vector<Run> &all = totals->runs();
         const int owed = qBound(0, owingCount - first, count);
         if (owed > 0) {
             const QList<QVariantList> read = reader->read(first, owed);
             for (int i = 0; i < owed; ++i) {
                 const int row = first + i;
                 // The major's run holding this row.
-                const auto run = std::prev(std::upper_bound(shared->begin(), shared->end(), row,
+                const auto run = std::prev(std::upper_bound(all.begin(), all.end(), row,
                                                             [](int r, const Run &candidate) { return r < candidate.first; }));
+                const size_t index = size_t(run - all.begin());
                 QVariantList texts;
                 if (i < read.size()) {
                     for (const QVariant &value : read.at(i))
@@ -331,11 +394,15 @@ RowSet arrearsRows(const ArrearsFilter &filter)
                     if (amount.fen)
                         texts[OwedColumn] = money::figures(*amount.fen);
                 }
-                listed << listedRow(run->grade, run->major, run->majorText, run->gradeText, grandTotal, texts);
+                const int ends = groupEnds.value(row, 0);
+                listed << listedRow(run->grade, run->major, ends >= 1 ? totals->majorText(index) : QString(),
+                                    ends >= 2 ? totals->gradeText(index) : QString(),
+                                    row + 1 == rowCount ? totals->grandTotal() : QString(), texts);
             }
         }
         for (int row = qMax(first, owingCount); row < first + count && row - owingCount < int(apart->size()); ++row)
-            listed << apartRow(apartLine, grandTotal, apart->at(row - owingCount).texts);
+            listed << apartRow(apartLine, row + 1 == rowCount ? totals->grandTotal() : QString(),
+                               apart->at(row - owingCount).texts);
         return listed;
     });
     rows.groupEnds = groupEnds;

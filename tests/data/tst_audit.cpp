@@ -51,6 +51,7 @@ private slots:
 
     void everyWriteRecordsWhoChangedWhat();
     void accountsAreRecordedWithoutPasswords();
+    void anyTextChainsAlikeHereAndOnTheServer();
     void refusedWriteLeavesNoEntry_data();
     void refusedWriteLeavesNoEntry();
     void tamperingIsNamed_data();
@@ -115,6 +116,22 @@ void TestAudit::accountsAreRecordedWithoutPasswords()
         const QString all = row.join('|');
         QVERIFY(!all.contains("secret") && !all.contains("$argon2"));
     }
+}
+
+void TestAudit::anyTextChainsAlikeHereAndOnTheServer()
+{
+    // A server numbers and hashes an entry itself; the check here hashes it again.
+    TestDb fixture;
+    const QStringList texts{"", " ", "'", "\\'", "\\", "%_", "😀", "e\u0301", "\t\r\n", QString(10000, u'字'), "0", "-1"};
+    for (const QString &text : texts)
+        entry::append(schema::Classes, {{"年级", text}, {"专业", text}, {"备注", text}});
+    const Login nobody{QString(), QString()};
+    login::setCurrent(&nobody);
+    entry::append(schema::Classes, {{"年级", "2010"}});
+    const audit::Verdict verdict = audit::check();
+    QCOMPARE(verdict.firstBroken, std::nullopt);
+    QCOMPARE(verdict.entries, qint64(texts.size() + 1));
+    QCOMPARE(fixture.rows("SELECT 修改后 FROM 操作记录 WHERE 序号 = 7"), (QList<QStringList>{{"年级：😀\n专业：😀\n备注：😀"}}));
 }
 
 void TestAudit::refusedWriteLeavesNoEntry_data()

@@ -389,8 +389,8 @@ void TestLegacy::restoreTakesOnlyExactlyOurFiles_data()
         << QStringList{"CREATE VIEW 名单 AS SELECT 学号 FROM 学生档案", "CREATE TABLE 其他 (x)",
                        "CREATE INDEX 成绩表_姓名 ON 成绩表 (姓名)"}
         << different + "多余的视图 名单；多余的表 其他；多余的索引 成绩表_姓名（表 成绩表）。";
-    QTest::newRow("the trail without its index") << QStringList{"DROP INDEX 操作记录_时间"}
-                                                 << different + "缺少索引 操作记录_时间（表 操作记录）。";
+    QTest::newRow("the trail with an index more") << QStringList{"CREATE INDEX 操作记录_用户名 ON 操作记录 (用户名)"}
+                                                  << different + "多余的索引 操作记录_用户名（表 操作记录）。";
     QTest::newRow("the trail with a column more") << QStringList{"ALTER TABLE 操作记录 ADD COLUMN 备注 TEXT"}
                                                   << different + "表 操作记录 多出列 备注。";
     QTest::newRow("an index missing") << QStringList{"DROP INDEX 班级表_年级"}

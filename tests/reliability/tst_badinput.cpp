@@ -24,6 +24,7 @@
 #include "reports/frm_countdanga.h"
 #include "reports/frm_countgrean.h"
 #include "reports/frm_countjiaof.h"
+#include "reports/frm_qianfeimd.h"
 #include "support/fakeprompter.h"
 #include "support/fakeviewer.h"
 #include "support/screendriver.h"
@@ -353,6 +354,7 @@ const QList<ScreenSpec> &screens()
         list.append({"Frm_CountJiaoF", make<Frm_CountJiaoF>(),
                      {{"Text1", "S001"}, {"Text2", "张三"}, {"Text3", "4000"}, {"Text4", "1000"}}, {print},
                      {"Check1", "Check2", "Check3", "Check4"}});
+        list.append({"Frm_QianFeiMD", make<Frm_QianFeiMD>(), {{"Text1", "2004"}, {"Text2", "计算机"}}, {print}, {"Check1"}});
         return list;
     }();
     return all;

@@ -177,7 +177,8 @@ void TestReports::arrearsOfAHundredThousandRowsAddUpExactly()
                           "'1500', '1499.90', '0.10' FROM n"));
     const RowSet rows = arrearsRows({});
     QCOMPARE(rows.size(), 100000);
-    QCOMPARE(rows.value(0, "专业小计").toString(), QString("英语 专业小计：50000 笔，欠费 5000.00 元"));
+    // Each total is carried by the row its footer follows.
+    QCOMPARE(rows.value(49999, "专业小计").toString(), QString("英语 专业小计：50000 笔，欠费 5000.00 元"));
     QCOMPARE(rows.value(99999, "专业小计").toString(), QString("计算机 专业小计：50000 笔，欠费 5000.00 元"));
     QCOMPARE(rows.value(99999, "年级小计").toString(), QString("2004 年级小计：100000 笔，欠费 10000.00 元"));
     QCOMPARE(rows.value(99999, "总计").toString(), QString("总计：100000 笔，欠费 10000.00 元"));
@@ -253,7 +254,7 @@ void TestReports::arrearsSummedByTheEngineAsHere()
                               .arg(owing + 1)
                               .arg(money::figures(fen + 100000))
                               .arg(byEngine.size() - owing - 1);
-    QCOMPARE(byEngine.value(0, "总计").toString(), total);
+    QCOMPARE(byEngine.value(byEngine.size() - 1, "总计").toString(), total);
     const QList<QStringList> printed = pages(byEngine);
     QVERIFY(printed.size() > 2);
 
