@@ -145,7 +145,7 @@ void serverAppend(const QStringList &content, const QSqlDatabase &database)
     for (const QString &value : content.mid(1))
         values << value;
     db::refuseNul(values);
-    const server::Reply reply = server::libpq().execute(connection, sql, values);
+    const server::Reply reply = server::libpq().executePrepared(connection, QByteArrayLiteral("morvane_audit_append"), sql, values);
     if (!reply.ok) {
         const QString state = reply.state.isEmpty() && reply.broken ? QStringLiteral("08006") : reply.state;
         throw DbError(db::errorText(QSqlError(QString(), reply.message.trimmed(), QSqlError::StatementError, state),

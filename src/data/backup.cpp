@@ -123,11 +123,16 @@ std::unique_ptr<QTemporaryFile> fileBeside(const QString &target)
     return file;
 }
 
-void replace(QTemporaryFile &written, const QString &target)
+// Puts the file `written` in the place of `target`. The temporary file is let go of then: it
+// may still hold the file open (Linux makes it unnamed first), and closing that later, once a
+// database connection has the file, would drop the connection's locks on it (POSIX locks end
+// with any descriptor of the file), so that another program could change the database under it.
+void replace(std::unique_ptr<QTemporaryFile> written, const QString &target)
 {
-    if (std::rename(QFile::encodeName(written.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+    if (std::rename(QFile::encodeName(written->fileName()).constData(), QFile::encodeName(target).constData()) != 0)
         throw DbError(QStringLiteral("无法写入 %1：%2").arg(shown(target), QString::fromLocal8Bit(strerror(errno))));
-    written.setAutoRemove(false);
+    written->setAutoRemove(false);
+    written.reset();
 }
 
 // Copies `from` into the empty file `to`; false with `error` set when it cannot, naming
@@ -253,7 +258,7 @@ QString baseName()
 
 void writeCopy(const QString &target)
 {
-    const std::unique_ptr<QTemporaryFile> copy = fileBeside(target);
+    std::unique_ptr<QTemporaryFile> copy = fileBeside(target);
     if (onServer())
         copyFromServer(copy->fileName());
     else
@@ -268,7 +273,7 @@ void writeCopy(const QString &target)
     }
     if (!problem.isEmpty())
         throw DbError(QStringLiteral("备份文件没有通过检查：") + problem);
-    replace(*copy, target);
+    replace(std::move(copy), target);
 }
 
 QString copyBeforeUpgrade()
@@ -330,7 +335,7 @@ void restore(const QString &source)
         return;
     }
     const QString current = db::filePath();
-    const std::unique_ptr<QTemporaryFile> copy = fileBeside(current);
+    std::unique_ptr<QTemporaryFile> copy = fileBeside(current);
     QString error;
     if (!copyBytes(source, copy->fileName(), &error))
         throw DbError(error);
@@ -363,7 +368,7 @@ void restore(const QString &source)
         throw DbError(QStringLiteral("数据库文件正被其他程序使用，请先关闭其他程序再恢复。"));
     }
     try {
-        replace(*copy, current);
+        replace(std::move(copy), current);
     } catch (const DbError &) {
         db::open(current);
         throw;
@@ -372,9 +377,9 @@ void restore(const QString &source)
         db::open(current);
     } catch (const DbError &error) {
         // The checks passed, so this is the disk: put the file of before back.
-        const std::unique_ptr<QTemporaryFile> back = fileBeside(current);
+        std::unique_ptr<QTemporaryFile> back = fileBeside(current);
         if (copyBytes(before, back->fileName(), &problem))
-            replace(*back, current);
+            replace(std::move(back), current);
         db::open(current);
         throw DbError(QStringLiteral("恢复后无法打开数据库，已还原为恢复前的数据：") + error.text());
     }

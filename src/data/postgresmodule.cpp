@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <memory>
@@ -181,6 +182,17 @@ QVariant valueOf(const char *text, int length, QMetaType type)
 
 class Libpq final : public PostgresModule
 {
+    // A statement prepared on a connection (a session of the server's, which keeps it until the
+    // session ends, whatever its transactions do).
+    struct Prepared
+    {
+        pg_conn *connection;
+        int backend;
+        QByteArray name;
+        bool operator==(const Prepared &) const = default;
+    };
+    mutable std::vector<Prepared> m_prepared;
+
 public:
     std::optional<Settings> parse(const QString &conninfo, QString *error) const override
     {
@@ -264,6 +276,26 @@ public:
         const Parameters parameters(values);
         return replyTo(connection, Result(PQexecParams(connection, sql.constData(), parameters.count(), parameters.types(),
                                                        parameters.values(), nullptr, nullptr, 0),
+                                          &PQclear));
+    }
+
+    Reply executePrepared(pg_conn *connection, const QByteArray &name, const QByteArray &sql,
+                          const QVariantList &values) const override
+    {
+        const Parameters parameters(values);
+        // A connection made again, even at the same address, has another server process.
+        const Prepared here{connection, PQbackendPID(connection), name};
+        if (std::find(m_prepared.begin(), m_prepared.end(), here) == m_prepared.end()) {
+            const Reply prepared = replyTo(connection, Result(PQprepare(connection, name.constData(), sql.constData(),
+                                                                        parameters.count(), parameters.types()),
+                                                              &PQclear));
+            if (!prepared.ok)
+                return prepared;
+            std::erase_if(m_prepared, [&here](const Prepared &p) { return p.connection == here.connection && p.name == here.name; });
+            m_prepared.push_back(here);
+        }
+        return replyTo(connection, Result(PQexecPrepared(connection, name.constData(), parameters.count(), parameters.values(),
+                                                         nullptr, nullptr, 0),
                                           &PQclear));
     }
 

@@ -46,7 +46,7 @@ class PostgresModule
 {
 public:
     static constexpr char File[] = "libmorvane_postgres.so";
-    static constexpr int Version = 1;
+    static constexpr int Version = 2;
     static QString purpose() { return QStringLiteral("连接数据库服务器"); }
 
     // libpq's reading of a "key=value …" text, quoting and escapes included; nullopt, with
@@ -66,6 +66,10 @@ public:
     // rows. Numbers and truths go typed; texts and dates untyped, as a quoted literal would, so
     // that the server reads them as the column they meet.
     virtual Reply execute(pg_conn *connection, const QByteArray &sql, const QVariantList &values) const = 0;
+    // As execute(), through the statement `name` prepared once per connection, so that the
+    // server plans it once: for a statement run on every write.
+    virtual Reply executePrepared(pg_conn *connection, const QByteArray &name, const QByteArray &sql,
+                                  const QVariantList &values) const = 0;
     // The columns of the open cursor `name`.
     virtual Reply describePortal(pg_conn *connection, const QByteArray &name) const = 0;
     // Runs `sql`, one statement or several, and gives the rows of the one that gives rows,

@@ -102,6 +102,19 @@ Statement inOrder(Statement statement)
     return statement;
 }
 
+// The records of a statement that the list's index answers (counts or sums by major). A
+// server's planner costs the amount's test as cheap and would rather test every payment of the
+// table than read the index's entries; for such a statement it is told not to scan the table.
+QList<QSqlRecord> fromTheIndex(const Statement &statement)
+{
+    if (db::engine() != db::Engine::Server)
+        return db::records(statement);
+    db::Transaction transaction(db::Transaction::Snapshot, db::connection(), QStringLiteral("SET LOCAL enable_seqscan = off"));
+    const QList<QSqlRecord> records = db::records(statement);
+    transaction.commit();
+    return records;
+}
+
 Payment paymentOf(const QSqlQuery &query)
 {
     Payment payment;
@@ -268,8 +281,8 @@ private:
             const QString fen = dialect::plainFen(QStringLiteral("本次欠费"));
             Statement statement = selection(QStringLiteral("CAST(SUM(%1) AS TEXT)").arg(fen), fen + QStringLiteral(" > 0"), m_filter);
             statement.append(QStringLiteral(" AND %1 = ? AND %2 = ?").arg(GradeKey, MajorKey), {m_runs[run].grade, m_runs[run].major});
-            QSqlQuery query = db::run(statement);
-            m_sums[run] = summed(query.next() ? query.value(0) : QVariant(), m_runs[run].count);
+            const QList<QSqlRecord> sums = fromTheIndex(statement);
+            m_sums[run] = summed(sums.isEmpty() ? QVariant() : sums.first().value(0), m_runs[run].count);
         }
         return *m_sums[run];
     }
@@ -283,9 +296,9 @@ private:
         Statement statement = selection(QStringLiteral("%1, %2, CAST(SUM(%3) AS TEXT)").arg(GradeKey, MajorKey, fen),
                                         fen + QStringLiteral(" > 0"), m_filter);
         statement.append(QStringLiteral(" GROUP BY %1, %2 ORDER BY %1, %2").arg(GradeKey, MajorKey));
-        QSqlQuery query = db::run(statement);
-        for (size_t run = 0; run < m_runs.size() && query.next(); ++run)
-            m_sums[run] = summed(query.value(2), m_runs[run].count);
+        const QList<QSqlRecord> sums = fromTheIndex(statement);
+        for (size_t run = 0; run < m_runs.size() && run < size_t(sums.size()); ++run)
+            m_sums[run] = summed(sums.at(qsizetype(run)).value(2), m_runs[run].count);
     }
 
     std::vector<Run> m_runs;
@@ -355,13 +368,10 @@ RowSet arrearsRows(const ArrearsFilter &filter)
     groups.sql += QStringLiteral(" GROUP BY %1, %2 ORDER BY %1, %2").arg(GradeKey, MajorKey);
     std::vector<Run> runs;
     int owingCount = 0;
-    {
-        QSqlQuery query = db::run(groups);
-        while (query.next()) {
-            const int count = query.value(2).toInt();
-            runs.push_back(Run{query.value(0).toString(), query.value(1).toString(), owingCount, count});
-            owingCount += count;
-        }
+    for (const QSqlRecord &group : fromTheIndex(groups)) {
+        const int count = group.value(2).toInt();
+        runs.push_back(Run{group.value(0).toString(), group.value(1).toString(), owingCount, count});
+        owingCount += count;
     }
     // A major's last row is followed by its footer, a grade's by both.
     QMap<int, int> groupEnds;

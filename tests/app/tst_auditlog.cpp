@@ -274,6 +274,14 @@ void TestAuditLog::checkNamesTamperedEntry()
     for (const QString &grade : {"2001", "2002", "2003"})
         entry::append(schema::Classes, {{"年级", grade}, {"专业", "计算机"}});
     login::setCurrent(nullptr);
+    FakePrompter prompter;
+    // The window stays open while another program edits the trail: the check reads what is
+    // stored now, not what the grid read when it opened.
+    Frm_AuditLog screen;
+    showActive(screen);
+    press(&screen, "CheckButton");
+    QCOMPARE(prompter.texts(), QStringList{"全部 3 条操作记录完好。"});
+    prompter.clear();
     if (!sql.isEmpty()) {
         QSqlDatabase other = fixture.otherConnection("another program");
         QSqlQuery query(other);
@@ -283,9 +291,6 @@ void TestAuditLog::checkNamesTamperedEntry()
         other = {};
         QSqlDatabase::removeDatabase("another program");
     }
-    FakePrompter prompter;
-    Frm_AuditLog screen;
-    showActive(screen);
     press(&screen, "CheckButton");
     QCOMPARE(prompter.shown(), QList<ui::Prompt>{told});
 }

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QSqlError>
@@ -38,6 +39,7 @@ constexpr int Keys = 100;
 const char *const AddOption = "--add-classes";
 const char *const OpenOption = "--open-server";
 const char *const ReceiptsOption = "--print-receipts";
+const char *const AddOneOption = "--add-one-class";
 const QStringList Boxes{"Text1", "Text2", "Text3", "Text4", "Text5"};
 
 // The database the fixture opened, as a child process is told it: a path or a conninfo.
@@ -94,6 +96,20 @@ int printReceipts(const QString &where, qint64 first, qint64 last, bool backward
         }
         std::fflush(stdout);
         login::setCurrent(nullptr);
+        db::close();
+    } catch (const DbError &error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.text()));
+        return 1;
+    }
+    return 0;
+}
+
+// A child: another program adding the class `grade` to the database file and leaving again.
+int addOneClass(const QString &where, const QString &grade)
+{
+    try {
+        openDatabaseAt(where);
+        entry::append(schema::Classes, {{"年级", grade}, {"专业", "计算机"}});
         db::close();
     } catch (const DbError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.text()));
@@ -205,6 +221,7 @@ private slots:
     void onlyOurServerDatabasesAreOpened_data();
     void onlyOurServerDatabasesAreOpened();
     void serverBackupAndRestoreGoThroughFiles();
+    void restoredFileIsStillSharedSafely();
 };
 
 void TestConcurrency::initTestCase()
@@ -493,6 +510,28 @@ void TestConcurrency::onlyOurServerDatabasesAreOpened()
     QCOMPARE(TestDb::administer(address, {tables}), before);
 }
 
+void TestConcurrency::restoredFileIsStillSharedSafely()
+{
+    SKIP_ON_SERVER();
+    TestDb fixture;
+    fixture.addAccount("admin", "secret", "管理员");
+    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("备份.db");
+    backup::writeCopy(copy);
+    backup::restore(copy);
+    // The program holds the restored file as it held the one before: a program that opens it
+    // and leaves again neither takes the log away from under it nor writes where it cannot see.
+    for (const QString &grade : {"2005", "2006"}) {
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {AddOneOption, whereIsTheDatabase(fixture), grade});
+        QVERIFY(other.waitForFinished(60000));
+        QCOMPARE(other.exitCode(), 0);
+        QVERIFY(QFile::exists(fixture.path() + "-wal"));
+    }
+    QCOMPARE(fixture.rows("SELECT 年级 FROM 班级表 ORDER BY 年级"), (QList<QStringList>{{"2004"}, {"2005"}, {"2006"}}));
+}
+
 void TestConcurrency::serverBackupAndRestoreGoThroughFiles()
 {
     SKIP_UNLESS_ON_SERVER();
@@ -534,6 +573,10 @@ int main(int argc, char *argv[])
         QCoreApplication application(argc, argv);
         return printReceipts(QString::fromUtf8(argv[2]), QByteArray(argv[3]).toLongLong(), QByteArray(argv[4]).toLongLong(),
                              qstrcmp(argv[5], "down") == 0);
+    }
+    if (argc == 4 && qstrcmp(argv[1], AddOneOption) == 0) {
+        QCoreApplication application(argc, argv);
+        return addOneClass(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
     }
     if (argc == 3 && qstrcmp(argv[1], OpenOption) == 0) {
         QCoreApplication application(argc, argv);
