@@ -112,7 +112,7 @@ const QString LockTrail = QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE M
 
 // A server appends the entry in one statement, in one round trip: it numbers it after the last
 // entry and chains it with the hash computed as chained() does (PostgreSQL's sha256, the
-// lengths as int8send gives them). $1 … $9 are the content after 序号.
+// lengths as int8send gives them). $1, $2 … are the content after 序号.
 QByteArray serverAppendSql()
 {
     const auto part = [](const QString &value) {
@@ -120,7 +120,7 @@ QByteArray serverAppendSql()
     };
     QStringList parts{part(QStringLiteral("next.number::text"))};
     QStringList marks;
-    for (int i = 1; i <= 9; ++i) {
+    for (int i = 1; i < contentFields().size(); ++i) {
         marks << QStringLiteral("$%1::text").arg(i);
         parts << part(marks.last());
     }
@@ -146,11 +146,8 @@ void serverAppend(const QStringList &content, const QSqlDatabase &database)
         values << value;
     db::refuseNul(values);
     const server::Reply reply = server::libpq().executePrepared(connection, QByteArrayLiteral("morvane_audit_append"), sql, values);
-    if (!reply.ok) {
-        const QString state = reply.state.isEmpty() && reply.broken ? QStringLiteral("08006") : reply.state;
-        throw DbError(db::errorText(QSqlError(QString(), reply.message.trimmed(), QSqlError::StatementError, state),
-                                    db::Engine::Server));
-    }
+    if (!reply.ok)
+        throw DbError(db::refusalText(reply.state, reply.message, reply.broken));
 }
 
 } // namespace

@@ -86,11 +86,7 @@ void drop()
 // server's; it is said as one.
 QString refusal(const server::Reply &reply)
 {
-    QString state = reply.state;
-    if (state.isEmpty() && reply.broken)
-        state = QStringLiteral("08006");
-    const QString explained =
-        errorText(QSqlError(QString(), reply.message.trimmed(), QSqlError::StatementError, state), Engine::Server);
+    const QString explained = refusalText(reply.state, reply.message, reply.broken);
     if (reply.broken)
         drop();
     return explained;

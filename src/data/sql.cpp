@@ -94,6 +94,12 @@ QString lostConnectionText(const QString &engineText)
     return explained(serverExplanation(QStringLiteral("08006")), engineText);
 }
 
+QString refusalText(const QString &state, const QString &message, bool broken)
+{
+    const QString code = state.isEmpty() && broken ? QStringLiteral("08006") : state;
+    return errorText(QSqlError(QString(), message.trimmed(), QSqlError::StatementError, code), Engine::Server);
+}
+
 QString errorText(const QSqlError &error, Engine engine)
 {
     const QString text = wordsOf(error);

@@ -30,6 +30,9 @@ QString errorText(const QSqlError &error, Engine engine = db::engine());
 QString serverExplanation(const QString &state);
 // What the user is told when the connection to the server broke.
 QString lostConnectionText(const QString &engineText = {});
+// A statement the server refused through the libpq module (server::Reply), as the user reads
+// it; a connection that broke has no code of the server's and is said as one.
+QString refusalText(const QString &state, const QString &message, bool broken);
 
 QSqlQuery run(const Statement &statement, const QSqlDatabase &database = connection());
 int execute(const Statement &statement, const QSqlDatabase &database = connection()); // rows affected
