@@ -12,6 +12,8 @@
 #include <QSysInfo>
 #include <QtEndian>
 
+#include <sqlite3.h>
+
 #include <limits>
 
 namespace audit {
@@ -49,18 +51,53 @@ QStringList keyFieldsOf(const QString &table)
 
 // SHA-256 over the hash of the entry before and each value of the entry's content (UTF-8),
 // every value preceded by its length in bytes (8 bytes, most significant first) so that no two
-// contents run together alike. As hex. A server computes the same (serverAppend()).
+// contents run together alike. As hex. A server computes the same (appendSql()), and so does a
+// file's connection (chainFunction()).
+class Chain
+{
+public:
+    explicit Chain(QByteArrayView previous) { m_hash.addData(previous); }
+    void add(QByteArrayView value)
+    {
+        const quint64 size = qToBigEndian(quint64(value.size()));
+        m_hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
+        m_hash.addData(value);
+    }
+    QByteArray hex() const { return m_hash.result().toHex(); }
+
+private:
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+};
+
 QByteArray chained(const QStringList &content, const QByteArray &previous)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(previous);
-    for (const QString &value : content) {
-        const QByteArray bytes = value.toUtf8();
-        const quint64 size = qToBigEndian(quint64(bytes.size()));
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
-        hash.addData(bytes);
-    }
-    return hash.result().toHex();
+    Chain chain(previous);
+    for (const QString &value : content)
+        chain.add(value.toUtf8());
+    return chain.hex();
+}
+
+// chained() as an SQL function of a file's connection: the previous hash, then the content.
+void chainFunction(sqlite3_context *context, int count, sqlite3_value **values)
+{
+    const auto text = [](sqlite3_value *value) {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return QByteArrayView(bytes, bytes ? sqlite3_value_bytes(value) : 0);
+    };
+    Chain chain(count > 0 ? text(values[0]) : QByteArrayView());
+    for (int i = 1; i < count; ++i)
+        chain.add(text(values[i]));
+    const QByteArray hex = chain.hex();
+    sqlite3_result_text(context, hex.constData(), int(hex.size()), SQLITE_TRANSIENT);
+}
+
+const char ChainFunction[] = "morvane_chain";
+
+void giveChainFunction(sqlite3 *connection)
+{
+    // Called by the program's own statement only, never from a trigger or view in the file.
+    sqlite3_create_function_v2(connection, ChainFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                               &chainFunction, nullptr, nullptr, nullptr);
 }
 
 QString now()
@@ -110,40 +147,45 @@ constexpr int ChainPage = 2000;
 // Locks the trail against other clerks' appends until the transaction ends; readers never wait.
 const QString LockTrail = QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(schema::AuditLog);
 
-// A server appends the entry in one statement, in one round trip: it numbers it after the last
-// entry and chains it with the hash computed as chained() does (PostgreSQL's sha256, the
-// lengths as int8send gives them). $1, $2 … are the content after 序号.
-QByteArray serverAppendSql()
+// The entry appended in one statement: the engine numbers it after the last entry and chains
+// it to that entry's hash (on a server with PostgreSQL's sha256, the lengths as int8send gives
+// them). Its values are the content after 序号, each bound once.
+QString appendSql(db::Engine engine)
 {
+    const bool server = engine == db::Engine::Server;
     const auto part = [](const QString &value) {
         return QStringLiteral("int8send(octet_length(convert_to(%1, 'UTF8'))::bigint) || convert_to(%1, 'UTF8')").arg(value);
     };
-    QStringList parts{part(QStringLiteral("next.number::text"))};
-    QStringList marks;
+    QStringList given;
+    QStringList columns;
     for (int i = 1; i < contentFields().size(); ++i) {
-        marks << QStringLiteral("$%1::text").arg(i);
-        parts << part(marks.last());
+        given << (server ? QStringLiteral("$%1::text AS v%1") : QStringLiteral("? AS v%1")).arg(i);
+        columns << QStringLiteral("given.v%1").arg(i);
     }
-    const QString sql =
-        QStringLiteral("WITH last AS (SELECT 序号, %1 FROM %2 ORDER BY id DESC LIMIT 1), "
-                       "next AS (SELECT COALESCE((SELECT 序号 FROM last), 0) + 1 AS number, "
-                       "COALESCE((SELECT %1 FROM last), '') AS previous) "
-                       "INSERT INTO %2 (%3, %1) SELECT next.number, %4, "
-                       "encode(sha256(convert_to(next.previous, 'UTF8') || %5), 'hex') FROM next")
-            .arg(HashField, schema::AuditLog, contentFields().join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                 parts.join(QStringLiteral(" || ")));
-    return sql.toUtf8();
+    QString hash;
+    if (server) {
+        QStringList parts{part(QStringLiteral("next.number::text"))};
+        for (const QString &column : columns)
+            parts << part(column);
+        hash = QStringLiteral("encode(sha256(convert_to(next.previous, 'UTF8') || %1), 'hex')").arg(parts.join(QStringLiteral(" || ")));
+    } else {
+        hash = QStringLiteral("%1(next.previous, next.number, %2)").arg(QLatin1String(ChainFunction), columns.join(QStringLiteral(", ")));
+    }
+    // The newest entry is the last row: the trail's rows are only ever appended.
+    return QStringLiteral("WITH given AS (SELECT %4), last AS (SELECT 序号, %1 FROM %2 ORDER BY id DESC LIMIT 1), "
+                          "next AS (SELECT COALESCE((SELECT 序号 FROM last), 0) + 1 AS number, "
+                          "COALESCE((SELECT %1 FROM last), '') AS previous) "
+                          "INSERT INTO %2 (%3, %1) SELECT next.number, %5, %6 FROM next, given")
+        .arg(HashField, schema::AuditLog, contentFields().join(QStringLiteral(", ")), given.join(QStringLiteral(", ")),
+             columns.join(QStringLiteral(", ")), hash);
 }
 
-void serverAppend(const QStringList &content, const QSqlDatabase &database)
+void serverAppend(const QVariantList &values, const QSqlDatabase &database)
 {
-    static const QByteArray sql = serverAppendSql();
+    static const QByteArray sql = appendSql(db::Engine::Server).toUtf8();
     pg_conn *connection = db::handleOf(database);
     if (!connection)
         throw DbError(db::lostConnectionText());
-    QVariantList values;
-    for (const QString &value : content.mid(1))
-        values << value;
     db::refuseNul(values);
     const server::Reply reply = server::libpq().executePrepared(connection, QByteArrayLiteral("morvane_audit_append"), sql, values);
     if (!reply.ok)
@@ -168,34 +210,18 @@ void append(const Entry &entry, const QSqlDatabase &database)
         return;
     const Login *current = login::current();
     const Login who = entry.by ? *entry.by : (current ? *current : Login{});
-    QStringList content = {QString(), now(), who.userName, who.role, QSysInfo::machineHostName(),
-                           entry.action, entry.table, entry.key, entry.before, entry.after};
-    // Stored as empty texts, never NULL: the entry reads back as it was hashed.
-    for (QString &value : content) {
-        if (value.isNull())
-            value = QStringLiteral("");
-    }
+    // The content after 序号, which the engine gives. Stored as empty texts, never NULL: the
+    // entry reads back as it was hashed.
+    QVariantList values;
+    for (const QString &value : {now(), who.userName, who.role, QSysInfo::machineHostName(), entry.action, entry.table,
+                                 entry.key, entry.before, entry.after})
+        values << (value.isNull() ? QStringLiteral("") : value);
     if (db::engineOf(database) == db::Engine::Server) {
-        serverAppend(content, database);
+        serverAppend(values, database);
         return;
     }
-    // The newest entry is the last row: the trail's rows are only ever appended.
-    QSqlQuery last = db::run(
-        Statement(QStringLiteral("SELECT 序号, %1 FROM %2 ORDER BY id DESC LIMIT 1").arg(HashField, schema::AuditLog)),
-        database);
-    qint64 number = 1;
-    QByteArray previous;
-    if (last.next()) {
-        number = last.value(0).toLongLong() + 1;
-        previous = last.value(1).toString().toLatin1();
-    }
-    content[0] = QString::number(number);
-    db::FieldValues values;
-    const QStringList fields = contentFields();
-    for (int i = 0; i < fields.size(); ++i)
-        values.append({fields.at(i), i == 0 ? QVariant(number) : QVariant(content.at(i))});
-    values.append({HashField, QString::fromLatin1(chained(content, previous))});
-    db::insertRow(schema::AuditLog, values, database);
+    static const QString sql = appendSql(db::Engine::File);
+    db::runKept(QStringLiteral("audit append"), Statement(sql, values), database, &giveChainFunction);
 }
 
 void appendAlone(const Entry &entry)

@@ -179,10 +179,9 @@ using db::onServer;
 // open file, so a read-only database can be copied too.
 void copyPages(const QString &target)
 {
-    const QVariant handle = db::connection().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    sqlite3 *source = db::fileHandleOf(db::connection());
+    if (!source)
         throw DbError(QStringLiteral("数据库未打开"));
-    sqlite3 *source = *static_cast<sqlite3 *const *>(handle.constData());
     sqlite3 *copy = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &copy, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {

@@ -101,6 +101,14 @@ pg_conn *handleOf(const QSqlDatabase &database)
     return *static_cast<pg_conn *const *>(handle.constData());
 }
 
+sqlite3 *fileHandleOf(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() && database.isOpen() ? database.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 QString defaultPath()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+struct sqlite3;
+
 // The program's one connection to its database: a file of its own (SQLite) or a database
 // on a PostgreSQL server that several office PCs share.
 namespace db {
@@ -49,6 +51,9 @@ QSqlDatabase connection();
 // libpq's connection under Qt's driver of a server's `database`; null for a file or while it
 // is closed.
 pg_conn *handleOf(const QSqlDatabase &database);
+// SQLite's connection under Qt's driver of a file's `database`; null for a server or while it
+// is closed.
+sqlite3 *fileHandleOf(const QSqlDatabase &database);
 // The schema version of the open database.
 int schemaVersion();
 

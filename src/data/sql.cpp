@@ -4,9 +4,13 @@
 #include "data/dberror.h"
 
 #include <QHash>
+#include <QSqlDriver>
+#include <QSqlResult>
 #include <QSet>
 #include <QSqlError>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 namespace db {
 
@@ -202,6 +206,37 @@ QSqlQuery run(const Statement &statement, const QSqlDatabase &database)
     if (!query.exec())
         fail(query.lastError(), database);
     return query;
+}
+
+void runKept(const QString &name, const Statement &statement, const QSqlDatabase &database,
+             const std::function<void(sqlite3 *)> &beforePreparing)
+{
+    sqlite3 *connection = fileHandleOf(database);
+    if (!connection)
+        failClosed(database, false);
+    static QHash<std::pair<QString, QString>, QSqlQuery> kept;
+    QSqlQuery &query = kept[{database.connectionName(), name}];
+    // Closing a connection finalises its statements (Qt's driver does): a statement still
+    // prepared is one of this connection's.
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    sqlite3_stmt *prepared = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0
+                                 ? *static_cast<sqlite3_stmt *const *>(handle.constData())
+                                 : nullptr;
+    if (!prepared || sqlite3_db_handle(prepared) != connection) {
+        if (beforePreparing)
+            beforePreparing(connection);
+        query = QSqlQuery(database);
+        query.setForwardOnly(true);
+        if (!query.prepare(statement.sql)) {
+            const QSqlError error = query.lastError();
+            query = QSqlQuery();
+            fail(error, database);
+        }
+    }
+    for (int i = 0; i < statement.values.size(); ++i)
+        query.bindValue(i, statement.values.at(i));
+    if (!query.exec())
+        fail(query.lastError(), database);
 }
 
 int execute(const Statement &statement, const QSqlDatabase &database)

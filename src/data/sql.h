@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <functional>
+
 // Running statements on the program's connection (or another one given). Every function
 // throws DbError with the engine's text when the engine refuses; none shows anything to
 // the user.
@@ -35,6 +37,12 @@ QString lostConnectionText(const QString &engineText = {});
 QString refusalText(const QString &state, const QString &message, bool broken);
 
 QSqlQuery run(const Statement &statement, const QSqlDatabase &database = connection());
+// run() on a file's `database` with the statement kept prepared under `name`: parsed on its
+// first run on a connection, later runs only bind and step it. For a statement every write
+// runs. `beforePreparing` is called first each time it is parsed, with the connection's handle
+// (to give the connection a function the statement calls).
+void runKept(const QString &name, const Statement &statement, const QSqlDatabase &database,
+             const std::function<void(sqlite3 *)> &beforePreparing = {});
 int execute(const Statement &statement, const QSqlDatabase &database = connection()); // rows affected
 bool exists(const Statement &statement, const QSqlDatabase &database = connection());
 // How many rows a statement gives.
