@@ -272,6 +272,10 @@ double ServerDatabase::fillFrom(const QString &file)
             source.setDatabaseName(file);
             if (!source.open())
                 throw DbError(db::errorText(source.lastError(), db::Engine::File));
+            // A test server commits without waiting for its log, and until the log is written no
+            // row is known to be visible to all (which VACUUM records): this commit waits, as an
+            // office's server does.
+            db::execute(Statement(QStringLiteral("SET synchronous_commit = on")));
             db::Transaction transaction;
             for (const schema::Table &table : schema::tables())
                 copyTable(table, source);
@@ -279,7 +283,8 @@ double ServerDatabase::fillFrom(const QString &file)
             source.close();
         }
         QSqlDatabase::removeDatabase(SourceConnection);
-        db::execute(Statement(QStringLiteral("ANALYZE")));
+        // As the server's autovacuum does soon after so many rows are added.
+        db::execute(Statement(QStringLiteral("VACUUM ANALYZE")));
     } catch (const DbError &error) {
         db::close();
         QSqlDatabase::removeDatabase(SourceConnection);

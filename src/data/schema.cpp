@@ -195,11 +195,20 @@ QList<Statement> settingsAndReceipts(Engine engine)
     return statements;
 }
 
+// Version 5: the arrears list's counts by major from an index of the grade and major alone,
+// which a server reads without visiting the rows (the first index holds them only as
+// expressions, which it cannot give back).
+QList<Statement> arrearsCounts(Engine engine)
+{
+    return {Statement(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_欠费笔数 ON %1 (年级, 专业) WHERE %2 > 0")
+                          .arg(Fees, dialect::plainFen(QStringLiteral("本次欠费"), engine)))};
+}
+
 // Numbered migrations: entry i brings version i to version i + 1.
 const QList<std::function<QList<Statement>(Engine)>> &migrations()
 {
     static const QList<std::function<QList<Statement>(Engine)>> steps = {createTables, indexesEndInTheKey, auditTrail,
-                                                                          settingsAndReceipts};
+                                                                          settingsAndReceipts, arrearsCounts};
     return steps;
 }
 

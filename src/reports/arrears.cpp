@@ -364,8 +364,13 @@ RowSet arrearsRows(const ArrearsFilter &filter)
 
     // The others are counted by major by the engine; the rows are read as the pages showing
     // them are asked for, and a total is summed in whole fen when a footer shows it.
-    Statement groups = selection(QStringLiteral("%1, %2, COUNT(*)").arg(GradeKey, MajorKey), fen + QStringLiteral(" > 0"), filter);
-    groups.sql += QStringLiteral(" GROUP BY %1, %2 ORDER BY %1, %2").arg(GradeKey, MajorKey);
+    // Counted by grade and major as stored, from their own index, then by the list's keys (a
+    // missing grade or major and an empty one are one), in the engine's order of texts.
+    Statement byStored = selection(QStringLiteral("年级, 专业, COUNT(*) AS n"), fen + QStringLiteral(" > 0"), filter);
+    byStored.sql += QStringLiteral(" GROUP BY 年级, 专业");
+    Statement groups = byStored;
+    groups.sql = QStringLiteral("SELECT %1, %2, CAST(SUM(n) AS BIGINT) FROM (%3) AS stored GROUP BY %1, %2 ORDER BY %1, %2")
+                     .arg(GradeKey, MajorKey, byStored.sql);
     std::vector<Run> runs;
     int owingCount = 0;
     for (const QSqlRecord &group : fromTheIndex(groups)) {

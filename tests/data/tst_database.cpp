@@ -134,7 +134,7 @@ void TestDatabase::olderDatabaseIsUpgradedOnlyAfterItsCopy()
     const QString name = backup::baseName();
     // The database as the version before the trail left it.
     for (const char *sql : {"DROP TABLE 收据表", "DROP TABLE 设置表", "DROP INDEX 交费表_欠费", "DROP INDEX 交费表_欠费金额",
-                            "DROP TABLE 操作记录"})
+                            "DROP INDEX 交费表_欠费笔数", "DROP TABLE 操作记录"})
         db::execute(Statement(QString::fromUtf8(sql)));
     db::execute(Statement(TestDb::onServer() ? "UPDATE morvane_meta SET value = '2' WHERE key = 'schema_version'"
                                              : "PRAGMA user_version = 2"));
@@ -491,7 +491,7 @@ void TestDatabase::serverIndexesEndInTheKey()
                             "WHERE schemaname = current_schema() AND indexname <> tablename || '_pkey' "
                             "AND tablename NOT IN ('morvane_meta', '操作记录') "
                             // The arrears list's own, partial ones.
-                            "AND indexname NOT IN ('交费表_欠费', '交费表_欠费金额') ORDER BY indexname");
+                            "AND indexname NOT IN ('交费表_欠费', '交费表_欠费金额', '交费表_欠费笔数') ORDER BY indexname");
     };
     QList<QStringList> endInTheKey;
     for (const QStringList &index : indexed)
@@ -788,7 +788,7 @@ void TestDatabase::olderFileRestoresWithoutSettingsOrReceipts()
         db::OtherFile file(older);
         schema::migrate(file.database());
         for (const QString &sql : {"DROP TABLE 设置表", "DROP TABLE 收据表", "DROP INDEX 交费表_欠费", "DROP INDEX 交费表_欠费金额",
-                                   "PRAGMA user_version = 3"})
+                                   "DROP INDEX 交费表_欠费笔数", "PRAGMA user_version = 3"})
             db::execute(Statement(sql), file.database());
         db::insertRow(schema::Users, {{"用户名", "admin"}, {"密码", password::hash("pw")}, {"身份", "管理员"}},
                       file.database());

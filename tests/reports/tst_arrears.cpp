@@ -216,8 +216,8 @@ void TestReports::arrearsPlainAmountsReadByTheEngine()
 void TestReports::arrearsSummedByTheEngineAsHere()
 {
     TestDb db;
-    // Two grades, three majors, several pages; settled payments and amounts that are not sums
-    // among them.
+    // Two grades, three majors and none, several pages; settled payments and amounts that are
+    // not sums among them.
     qint64 fen = 0;
     int owing = 0;
     for (int i = 0; i < 180; ++i) {
@@ -234,8 +234,10 @@ void TestReports::arrearsSummedByTheEngineAsHere()
             fen += i * 100 + i % 10 * 10;
             ++owing;
         }
-        addPayment(db, {QString::number(2004 + i % 2), QString("2004%1").arg(i, 3, 10, QChar('0')), "学生",
-                        QStringList{"计算机", "英语", "数学"}.at(i / 2 % 3), "2026-09-01", "1500", "0", owed});
+        // A major left out and one left empty are one group.
+        const QString major = i % 17 == 0 ? TestDb::Null : i % 19 == 0 ? "" : QStringList{"计算机", "英语", "数学"}.at(i / 2 % 3);
+        addPayment(db, {QString::number(2004 + i % 2), QString("2004%1").arg(i, 3, 10, QChar('0')), "学生", major,
+                        "2026-09-01", "1500", "0", owed});
     }
     const auto pages = [](const RowSet &rows) {
         const LaidOutReport report = layoutReport(Dat_QianFeiMD(), rows, a4Paper());
