@@ -32,6 +32,11 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // The first window's fonts want fontconfig's configuration read: a few milliseconds it takes
+    // meanwhile on another core.
+    std::jthread fonts;
+    if (commandLine.action == app::CommandLine::Action::Start)
+        fonts = app::readFontConfiguration();
     // Copying to a server is for a terminal: it must run without a display.
     const std::unique_ptr<QCoreApplication> application = commandLine.action == app::CommandLine::Action::CopyToServer
                                                               ? std::make_unique<QCoreApplication>(argc, argv)
@@ -47,6 +52,8 @@ int main(int argc, char *argv[])
     }
 
     auto &gui = static_cast<QApplication &>(*application);
+    if (fonts.joinable())
+        fonts.join();
     // The desktop matches the windows to the menu entry, and its icon, by this name.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(buildinfo::AppId));
     QApplication::setWindowIcon(artwork::icon());

@@ -9,8 +9,8 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
+#include <cstdlib>
+#include <cstring>
 
 #include <termios.h>
 #include <unistd.h>
@@ -61,14 +61,24 @@ std::optional<QString> readTerminalPassword()
         hidden.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
     }
-    std::string line;
-    const bool read = bool(std::getline(std::cin, line));
+    // C's stdio, not iostreams: whose set-up would cost every start of the program.
+    char *line = nullptr;
+    size_t size = 0;
+    ssize_t length = getline(&line, &size, stdin);
     if (quiet)
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &shown);
     std::fputs("\n", stderr);
-    if (!read)
-        return std::nullopt;
-    return QString::fromLocal8Bit(line);
+    std::optional<QString> typed;
+    if (length >= 0) {
+        if (length > 0 && line[length - 1] == '\n')
+            --length;
+        typed = QString::fromLocal8Bit(line, qsizetype(length));
+    }
+    // The password leaves no copy behind in the heap.
+    if (line)
+        explicit_bzero(line, size);
+    std::free(line);
+    return typed;
 }
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "ui/prompt.h"
+#include "ui/screen.h"
 
 #include <QApplication>
 #include <QFont>
@@ -14,6 +15,8 @@
 #include <QStyleOptionMenuItem>
 #include <QTranslator>
 #include <QtMath>
+
+#include <fontconfig/fontconfig.h>
 
 namespace app {
 
@@ -85,6 +88,11 @@ private:
 
 } // namespace
 
+std::jthread readFontConfiguration()
+{
+    return std::jthread([] { FcInit(); });
+}
+
 void installLanguage(QApplication &application)
 {
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
@@ -97,9 +105,7 @@ void installLanguage(QApplication &application)
     // 宋体 is a Song (serif) face; Noto Serif CJK SC is the one Debian ships.
     QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
                                                        QStringLiteral("Noto Sans CJK SC")});
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSizeF(10.5);
-    QApplication::setFont(font);
+    QApplication::setFont(ui::songFont(10.5));
     QApplication::setStyle(new ProgramStyle);
 }
 

@@ -6,11 +6,15 @@
 #include <QString>
 
 #include <optional>
+#include <thread>
 
 class QApplication;
 
 namespace app {
 
+// Has fontconfig read its configuration and font caches on a thread of its own, while the
+// program connects to the display; joined before the first window needs a font.
+std::jthread readFontConfiguration();
 // Chinese texts in Qt's own dialogs, the zh_CN locale, and 宋体 mapped to a Song face.
 void installLanguage(QApplication &application);
 // Opens the database file; on failure tells the user why and returns false.

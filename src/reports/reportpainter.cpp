@@ -26,6 +26,8 @@ QFont fontOf(const FontSpec &spec)
     QFont font(spec.family);
     font.setPointSizeF(spec.pointSize);
     font.setBold(spec.bold);
+    // Measured as the glyph runs are drawn, without shaping (as the windows' fonts).
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

@@ -15,6 +15,10 @@ QFont songFont(double pointSize, bool bold)
     QFont font(QStringLiteral("宋体"));
     font.setPointSizeF(pointSize);
     font.setBold(bold);
+    // Chinese, digits and Latin letters need no shaping (the scripts that do are still shaped):
+    // the CJK face's large substitution and positioning tables are never read, which costs a
+    // window its first text several milliseconds for each size.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
