@@ -180,16 +180,17 @@ QString appendSql(db::Engine engine)
              columns.join(QStringLiteral(", ")), hash);
 }
 
-void serverAppend(const QVariantList &values, const QSqlDatabase &database)
+// The Writing open on each connection, innermost.
+QHash<QString, Writing *> &openWritings()
+{
+    static QHash<QString, Writing *> open;
+    return open;
+}
+
+server::PreparedStatement serverAppend(const QVariantList &values)
 {
     static const QByteArray sql = appendSql(db::Engine::Server).toUtf8();
-    pg_conn *connection = db::handleOf(database);
-    if (!connection)
-        throw DbError(db::lostConnectionText());
-    db::refuseNul(values);
-    const server::Reply reply = server::libpq().executePrepared(connection, QByteArrayLiteral("morvane_audit_append"), sql, values);
-    if (!reply.ok)
-        throw DbError(db::refusalText(reply.state, reply.message, reply.broken));
+    return {QByteArrayLiteral("morvane_audit_append"), sql, values};
 }
 
 } // namespace
@@ -200,8 +201,19 @@ Writing::Writing(db::Transaction::Isolation isolation, const QSqlDatabase &datab
     : m_transaction(db::engineOf(database) == db::Engine::File && isolation == db::Transaction::Ordinary
                         ? db::Transaction::Serializable
                         : isolation,
-                    database, s_recording ? LockTrail : QString())
+                    database, s_recording ? LockTrail : QString()),
+      m_connection(database.connectionName()),
+      m_outer(openWritings().value(m_connection))
 {
+    openWritings().insert(m_connection, this);
+}
+
+Writing::~Writing()
+{
+    if (m_outer)
+        openWritings().insert(m_connection, m_outer);
+    else
+        openWritings().remove(m_connection);
 }
 
 void append(const Entry &entry, const QSqlDatabase &database)
@@ -216,12 +228,24 @@ void append(const Entry &entry, const QSqlDatabase &database)
     for (const QString &value : {now(), who.userName, who.role, QSysInfo::machineHostName(), entry.action, entry.table,
                                  entry.key, entry.before, entry.after})
         values << (value.isNull() ? QStringLiteral("") : value);
-    if (db::engineOf(database) == db::Engine::Server) {
-        serverAppend(values, database);
+    if (db::engineOf(database) == db::Engine::File) {
+        static const QString sql = appendSql(db::Engine::File);
+        db::runKept(QStringLiteral("audit append"), Statement(sql, values), database, &giveChainFunction);
         return;
     }
-    static const QString sql = appendSql(db::Engine::File);
-    db::runKept(QStringLiteral("audit append"), Statement(sql, values), database, &giveChainFunction);
+    // On a server the entry rides with the write's COMMIT, in its round trip.
+    if (Writing *writing = openWritings().value(database.connectionName())) {
+        writing->m_transaction.runAtCommit(serverAppend(values));
+        return;
+    }
+    pg_conn *connection = db::handleOf(database);
+    if (!connection)
+        throw DbError(db::lostConnectionText());
+    db::refuseNul(values);
+    const server::PreparedStatement statement = serverAppend(values);
+    const server::Reply reply = server::libpq().executePrepared(connection, statement.name, statement.sql, statement.values);
+    if (!reply.ok)
+        throw DbError(db::refusalText(reply.state, reply.message, reply.broken));
 }
 
 void appendAlone(const Entry &entry)

@@ -47,10 +47,16 @@ class Writing
 public:
     explicit Writing(db::Transaction::Isolation isolation = db::Transaction::Ordinary,
                      const QSqlDatabase &database = db::connection());
+    ~Writing();
+    Writing(const Writing &) = delete;
+    Writing &operator=(const Writing &) = delete;
     void commit() { m_transaction.commit(); }
 
 private:
+    friend void append(const Entry &entry, const QSqlDatabase &database);
     db::Transaction m_transaction;
+    QString m_connection;
+    Writing *m_outer;
 };
 
 // Appends `entry` to the trail within the Writing transaction open on `database`. Throws

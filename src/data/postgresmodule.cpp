@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <poll.h>
@@ -193,6 +194,26 @@ class Libpq final : public PostgresModule
     };
     mutable std::vector<Prepared> m_prepared;
 
+    // Prepares `sql` as `name` on the connection unless it was already.
+    Reply ensurePrepared(pg_conn *connection, const QByteArray &name, const QByteArray &sql, const Parameters &parameters) const
+    {
+        // A connection made again, even at the same address, has another server process.
+        const Prepared here{connection, PQbackendPID(connection), name};
+        if (std::find(m_prepared.begin(), m_prepared.end(), here) != m_prepared.end()) {
+            Reply ready;
+            ready.ok = true;
+            return ready;
+        }
+        Reply prepared = replyTo(connection, Result(PQprepare(connection, name.constData(), sql.constData(),
+                                                              parameters.count(), parameters.types()),
+                                                    &PQclear));
+        if (prepared.ok) {
+            std::erase_if(m_prepared, [&here](const Prepared &p) { return p.connection == here.connection && p.name == here.name; });
+            m_prepared.push_back(here);
+        }
+        return prepared;
+    }
+
 public:
     std::optional<Settings> parse(const QString &conninfo, QString *error) const override
     {
@@ -283,20 +304,66 @@ public:
                           const QVariantList &values) const override
     {
         const Parameters parameters(values);
-        // A connection made again, even at the same address, has another server process.
-        const Prepared here{connection, PQbackendPID(connection), name};
-        if (std::find(m_prepared.begin(), m_prepared.end(), here) == m_prepared.end()) {
-            const Reply prepared = replyTo(connection, Result(PQprepare(connection, name.constData(), sql.constData(),
-                                                                        parameters.count(), parameters.types()),
-                                                              &PQclear));
-            if (!prepared.ok)
-                return prepared;
-            std::erase_if(m_prepared, [&here](const Prepared &p) { return p.connection == here.connection && p.name == here.name; });
-            m_prepared.push_back(here);
-        }
+        if (const Reply prepared = ensurePrepared(connection, name, sql, parameters); !prepared.ok)
+            return prepared;
         return replyTo(connection, Result(PQexecPrepared(connection, name.constData(), parameters.count(), parameters.values(),
                                                          nullptr, nullptr, 0),
                                           &PQclear));
+    }
+
+    Reply executeBefore(pg_conn *connection, const QList<PreparedStatement> &before, const QByteArray &last) const override
+    {
+        std::vector<Parameters> parameters;
+        parameters.reserve(size_t(before.size()));
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            parameters.emplace_back(before[i].values);
+            if (Reply prepared = ensurePrepared(connection, before[i].name, before[i].sql, parameters.back()); !prepared.ok) {
+                prepared.refusedAt = i;
+                return prepared;
+            }
+        }
+        if (!PQenterPipelineMode(connection))
+            return refused(connection, nullptr);
+        bool sent = true;
+        for (qsizetype i = 0; i < before.size() && sent; ++i) {
+            sent = PQsendQueryPrepared(connection, before[i].name.constData(), parameters[size_t(i)].count(),
+                                       parameters[size_t(i)].values(), nullptr, nullptr, 0);
+        }
+        sent = sent && PQsendQueryParams(connection, last.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+               && PQpipelineSync(connection);
+        // Each statement's results end with a null; the pipeline's with its synchronisation. A
+        // statement after a refused one is answered as aborted.
+        std::optional<Reply> failed;
+        for (qsizetype i = 0; sent && i <= before.size(); ++i) {
+            bool answered = false;
+            while (PGresult *next = PQgetResult(connection)) {
+                const Result result(next, &PQclear);
+                answered = true;
+                const ExecStatusType status = PQresultStatus(next);
+                if (!failed && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED) {
+                    failed = refused(connection, next);
+                    failed->refusedAt = i;
+                }
+            }
+            if (!answered && PQstatus(connection) != CONNECTION_OK)
+                sent = false;
+        }
+        if (sent) {
+            const Result sync(PQgetResult(connection), &PQclear);
+            sent = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
+        }
+        if (!sent || !PQexitPipelineMode(connection)) {
+            Reply broken = failed.value_or(refused(connection, nullptr));
+            broken.broken = broken.broken || PQstatus(connection) != CONNECTION_OK;
+            if (broken.refusedAt < 0)
+                broken.refusedAt = before.size();
+            return broken;
+        }
+        if (failed)
+            return *failed;
+        Reply reply;
+        reply.ok = true;
+        return reply;
     }
 
     Reply describePortal(pg_conn *connection, const QByteArray &name) const override

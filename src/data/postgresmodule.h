@@ -40,13 +40,22 @@ struct Reply
     bool broken = false; // the connection no longer works
     QList<QPair<QString, QMetaType>> fields; // describePortal(): the columns, typed as Qt's driver types them
     QList<QVariantList> rows; // fetch(): the rows, each value as Qt's driver gives it
+    qsizetype refusedAt = -1; // executeBefore(): which statement was refused
+};
+
+// A statement run through a name prepared once per connection (executePrepared()).
+struct PreparedStatement
+{
+    QByteArray name;
+    QByteArray sql;
+    QVariantList values;
 };
 
 class PostgresModule
 {
 public:
     static constexpr char File[] = "libmorvane_postgres.so";
-    static constexpr int Version = 2;
+    static constexpr int Version = 3;
     static QString purpose() { return QStringLiteral("连接数据库服务器"); }
 
     // libpq's reading of a "key=value …" text, quoting and escapes included; nullopt, with
@@ -70,6 +79,11 @@ public:
     // server plans it once: for a statement run on every write.
     virtual Reply executePrepared(pg_conn *connection, const QByteArray &name, const QByteArray &sql,
                                   const QVariantList &values) const = 0;
+    // The statements `before`, each as executePrepared(), and then `last` (a statement without
+    // values, such as COMMIT), sent together and answered in one round trip (libpq's pipeline).
+    // Once one is refused those after it do not run: the reply is its refusal, `refusedAt` its
+    // place (before.size() for `last`); else `last`'s.
+    virtual Reply executeBefore(pg_conn *connection, const QList<PreparedStatement> &before, const QByteArray &last) const = 0;
     // The columns of the open cursor `name`.
     virtual Reply describePortal(pg_conn *connection, const QByteArray &name) const = 0;
     // Runs `sql`, one statement or several, and gives the rows of the one that gives rows,

@@ -339,15 +339,37 @@ void Transaction::commit()
     // Gone before the commit was asked for: the server has undone the transaction.
     if (!m_database.isOpen())
         failClosed(m_database, true);
+    const QString unknown = QStringLiteral("提交修改时与数据库服务器的连接中断，无法确定修改是否已经保存。"
+                                           "请重新打开窗口查看记录，需要时再做一次。");
+    if (!m_atCommit.isEmpty()) {
+        pg_conn *connection = handleOf(m_database);
+        if (!connection)
+            failClosed(m_database, true);
+        const server::Reply reply = server::libpq().executeBefore(connection, m_atCommit, QByteArrayLiteral("COMMIT"));
+        if (reply.ok)
+            return;
+        if (reply.broken)
+            throw DbError(explained(unknown, reply.message.trimmed()));
+        // A statement refused leaves the transaction failed, a COMMIT refused has ended it.
+        m_database.rollback();
+        const QString text = refusalText(reply.state, reply.message, reply.broken);
+        if (reply.state == QLatin1String("40001") || reply.state == QLatin1String("40P01"))
+            throw DbConflict(text);
+        throw DbError(text);
+    }
     if (m_database.commit())
         return;
     const QSqlError error = m_database.lastError();
     if (engineOf(m_database) == Engine::Server && !m_database.isOpen())
-        throw DbError(explained(QStringLiteral("提交修改时与数据库服务器的连接中断，无法确定修改是否已经保存。"
-                                               "请重新打开窗口查看记录，需要时再做一次。"),
-                                wordsOf(error)));
+        throw DbError(explained(unknown, wordsOf(error)));
     m_database.rollback();
     fail(error, m_database);
+}
+
+void Transaction::runAtCommit(const server::PreparedStatement &statement)
+{
+    refuseNul(statement.values);
+    m_atCommit.append(statement);
 }
 
 } // namespace db

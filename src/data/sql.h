@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/database.h"
+#include "data/postgresmodule.h"
 #include "data/statement.h"
 
 #include <QList>
@@ -82,10 +83,15 @@ public:
     // When the connection breaks while the server commits, nobody can say whether it did:
     // the DbError says so, and the work is not done again.
     void commit();
+    // On a server: `statement` runs just before the COMMIT, sent with it in its round trip; its
+    // refusal is commit()'s, and then nothing is kept. Throws DbError at once for values a server
+    // cannot take.
+    void runAtCommit(const server::PreparedStatement &statement);
 
 private:
     QSqlDatabase m_database;
     bool m_open = true;
+    QList<server::PreparedStatement> m_atCommit;
 };
 
 } // namespace db
