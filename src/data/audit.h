@@ -59,8 +59,8 @@ private:
     Writing *m_outer;
 };
 
-// Appends `entry` to the trail within the Writing transaction open on `database`. Throws
-// DbError.
+// Appends `entry` to the trail within the Writing transaction open on `database` (on a server it
+// is sent with the transaction's COMMIT, and a refusal of it is the commit's). Throws DbError.
 void append(const Entry &entry, const QSqlDatabase &database = db::connection());
 // Appends `entry` in a transaction of its own. Throws DbError.
 void appendAlone(const Entry &entry);
