@@ -317,10 +317,8 @@ public:
         parameters.reserve(size_t(before.size()));
         for (qsizetype i = 0; i < before.size(); ++i) {
             parameters.emplace_back(before[i].values);
-            if (Reply prepared = ensurePrepared(connection, before[i].name, before[i].sql, parameters.back()); !prepared.ok) {
-                prepared.refusedAt = i;
+            if (const Reply prepared = ensurePrepared(connection, before[i].name, before[i].sql, parameters.back()); !prepared.ok)
                 return prepared;
-            }
         }
         if (!PQenterPipelineMode(connection))
             return refused(connection, nullptr);
@@ -340,10 +338,8 @@ public:
                 const Result result(next, &PQclear);
                 answered = true;
                 const ExecStatusType status = PQresultStatus(next);
-                if (!failed && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED) {
+                if (!failed && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED)
                     failed = refused(connection, next);
-                    failed->refusedAt = i;
-                }
             }
             if (!answered && PQstatus(connection) != CONNECTION_OK)
                 sent = false;
@@ -355,8 +351,6 @@ public:
         if (!sent || !PQexitPipelineMode(connection)) {
             Reply broken = failed.value_or(refused(connection, nullptr));
             broken.broken = broken.broken || PQstatus(connection) != CONNECTION_OK;
-            if (broken.refusedAt < 0)
-                broken.refusedAt = before.size();
             return broken;
         }
         if (failed)

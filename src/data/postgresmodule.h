@@ -40,7 +40,6 @@ struct Reply
     bool broken = false; // the connection no longer works
     QList<QPair<QString, QMetaType>> fields; // describePortal(): the columns, typed as Qt's driver types them
     QList<QVariantList> rows; // fetch(): the rows, each value as Qt's driver gives it
-    qsizetype refusedAt = -1; // executeBefore(): which statement was refused
 };
 
 // A statement run through a name prepared once per connection (executePrepared()).
@@ -81,8 +80,7 @@ public:
                                   const QVariantList &values) const = 0;
     // The statements `before`, each as executePrepared(), and then `last` (a statement without
     // values, such as COMMIT), sent together and answered in one round trip (libpq's pipeline).
-    // Once one is refused those after it do not run: the reply is its refusal, `refusedAt` its
-    // place (before.size() for `last`); else `last`'s.
+    // Once one is refused those after it do not run: the reply is its refusal, else `last`'s.
     virtual Reply executeBefore(pg_conn *connection, const QList<PreparedStatement> &before, const QByteArray &last) const = 0;
     // The columns of the open cursor `name`.
     virtual Reply describePortal(pg_conn *connection, const QByteArray &name) const = 0;
