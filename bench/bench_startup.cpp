@@ -3,10 +3,11 @@
 // from outside, in turns, in the same run; with the number of shared libraries each process
 // has mapped once its window is painted.
 //
-//   xvfb-run -a build/bench/bench_startup [runs [program]]
+//   xvfb-run -a build/bench/bench_startup [runs [program...]]
 //
-// 15 runs of each by default; `program` is another build of the program to measure in place
-// of the build tree's (an older one, to compare).
+// 31 runs of each by default; `program` is another build of the program to measure in place
+// of the build tree's (an older one, to compare); several are measured in turns, each run
+// beside the same minimal program's.
 //
 // It needs an X display with the DAMAGE extension (Xvfb has it): a window counts as painted
 // at the first drawing the server reports on the screen after the window was mapped. The
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -212,13 +214,16 @@ void print(const char *name, const Figures &figures)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 15;
+    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 31;
 
     const QDir here(QCoreApplication::applicationDirPath());
     const QString minimal = here.filePath(QStringLiteral("bench_minimalwindow"));
-    const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                     : QDir::cleanPath(here.filePath(QStringLiteral("../morvane")));
-    for (const QString &file : {minimal, program}) {
+    QStringList programs;
+    for (int i = 2; i < argc; ++i)
+        programs << QString::fromLocal8Bit(argv[i]);
+    if (programs.isEmpty())
+        programs << QDir::cleanPath(here.filePath(QStringLiteral("../morvane")));
+    for (const QString &file : QStringList{minimal} + programs) {
         if (!QFile::exists(file)) {
             std::fprintf(stderr, "bench_startup: %s is missing: build it first\n", qPrintable(file));
             return 1;
@@ -239,21 +244,33 @@ int main(int argc, char *argv[])
     db::close();
     const QStringList programArguments{QStringLiteral("--database"), database};
 
-    // Once each first, so that both start from files the system has cached.
+    // Once each first, so that all start from files the system has cached.
     screen.measure(minimal, {});
-    screen.measure(program, programArguments);
+    for (const QString &program : programs)
+        screen.measure(program, programArguments);
     Figures minimalFigures;
-    Figures programFigures;
+    std::vector<Figures> programFigures(size_t(programs.size()));
     for (int i = 0; i < runs; ++i) {
         minimalFigures.add(screen.measure(minimal, {}));
-        programFigures.add(screen.measure(program, programArguments));
+        for (qsizetype p = 0; p < programs.size(); ++p)
+            programFigures[size_t(p)].add(screen.measure(programs[p], programArguments));
     }
 
     std::printf("| program | spawn to window painted, median | range | shared libraries mapped | runs |\n"
                 "|---|---|---|---|---|\n");
     print("minimal Qt Widgets program", minimalFigures);
-    print("morvane, login window", programFigures);
-    const double ratio = programFigures.median() / minimalFigures.median();
-    std::printf("\nmorvane / minimal: %.2fx (target at most 1.2x: %s)\n", ratio, verdict(ratio <= 1.2));
-    return minimalFigures.ms.empty() || programFigures.ms.empty() ? 1 : 0;
+    for (qsizetype p = 0; p < programs.size(); ++p)
+        print(programs.size() == 1 ? "morvane, login window" : qPrintable(QFileInfo(programs[p]).fileName()),
+              programFigures[size_t(p)]);
+    std::printf("\n");
+    bool failed = minimalFigures.ms.empty();
+    for (qsizetype p = 0; p < programs.size(); ++p) {
+        const Figures &figures = programFigures[size_t(p)];
+        const double ratio = figures.median() / minimalFigures.median();
+        std::printf("%s / minimal: %.2fx (target at most 1.2x: %s)\n",
+                    programs.size() == 1 ? "morvane" : qPrintable(QFileInfo(programs[p]).fileName()), ratio,
+                    verdict(ratio <= 1.2));
+        failed = failed || figures.ms.empty();
+    }
+    return failed ? 1 : 0;
 }

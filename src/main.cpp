@@ -60,16 +60,16 @@ int main(int argc, char *argv[])
     app::installLanguage(gui);
     // Every grid's context menu exports its rows to .xlsx and .csv.
     exchange::installGridCommands();
-    if (!app::openStartDatabase(commandLine.database, commandLine.server))
-        return 1;
-    // Without an administrator nobody could log in: leaving the dialog ends the program.
-    if (!app::ensureAdministrator()) {
-        db::close();
-        return 0;
-    }
 
     AppFlow flow;
     flow.showLogin();
+    // The database is opened once the login window is on the screen, so that the program is
+    // seen to start at once; its messages and the first administrator's dialog come over the
+    // window. The window does not touch the database before "登录" is pressed.
+    app::afterFirstPaint(flow.loginWindow(), [&commandLine] {
+        if (const std::optional<int> status = app::prepareStartDatabase(commandLine.database, commandLine.server))
+            QCoreApplication::exit(*status);
+    });
     const int result = gui.exec();
     db::close();
     return result;

@@ -13,10 +13,13 @@
 #include <QLocale>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
+#include <QTimer>
 #include <QTranslator>
 #include <QtMath>
 
 #include <fontconfig/fontconfig.h>
+
+#include <utility>
 
 namespace app {
 
@@ -209,6 +212,64 @@ bool ensureAdministrator()
     }
     Frm_CreateAdmin dialog;
     return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<int> prepareStartDatabase(const std::optional<QString> &databaseOption,
+                                        const std::optional<QString> &serverOption)
+{
+    if (!openStartDatabase(databaseOption, serverOption))
+        return 1;
+    // Without an administrator nobody could log in: leaving the dialog ends the program.
+    if (!ensureAdministrator())
+        return 0;
+    return std::nullopt;
+}
+
+namespace {
+
+// Watches a window for its first paint, then runs the action it carries.
+class FirstPaint : public QObject
+{
+public:
+    // A window the window system never shows still gets its action after this long.
+    static constexpr int LatestMs = 1000;
+
+    FirstPaint(QWidget *window, std::function<void()> action)
+        : QObject(window)
+        , m_action(std::move(action))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(LatestMs, this, &FirstPaint::run);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued: the painting is sent to the screen before the action runs.
+            QMetaObject::invokeMethod(this, &FirstPaint::run, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void run()
+    {
+        if (!m_action)
+            return;
+        const std::function<void()> action = std::exchange(m_action, nullptr);
+        deleteLater();
+        action();
+    }
+
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+void afterFirstPaint(QWidget *window, std::function<void()> action)
+{
+    new FirstPaint(window, std::move(action));
 }
 
 } // namespace app

@@ -5,10 +5,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <thread>
 
 class QApplication;
+class QWidget;
 
 namespace app {
 
@@ -30,5 +32,13 @@ bool openStartDatabase(const std::optional<QString> &databaseOption, const std::
 bool openServerDatabase(const server::Address &address);
 // While no account exists, asks for the first administrator. False when none was created.
 bool ensureAdministrator();
+// Opens the start database and makes sure it has an administrator. The status the program
+// ends with when it cannot go on (1: no database; 0: the first administrator not created),
+// none when it can.
+std::optional<int> prepareStartDatabase(const std::optional<QString> &databaseOption,
+                                        const std::optional<QString> &serverOption);
+// Runs `action` once, from the event loop, after `window` was first painted; should the window
+// system not have it painted within a second, then.
+void afterFirstPaint(QWidget *window, std::function<void()> action);
 
 } // namespace app

@@ -87,6 +87,7 @@ private slots:
     void aboutEscapeAndEnterClose();
     void systemInformation();
     void instructions();
+    void afterFirstPaint();
     void firstAdministrator_data();
     void firstAdministrator();
     void firstAdministratorByKeys_data();
@@ -281,6 +282,32 @@ void TestShell::instructions()
     for (int i : {2, 3, 4, 6, 7, 9})
         QVERIFY2(paragraphs.at(i).startsWith("    ") && paragraphs.at(i).at(4) != ' ', qPrintable(paragraphs.at(i)));
     QCOMPARE(paragraphs.at(4), QString("    删除  ：删除按钮，单击此按钮将删除当前选中的记录。"));
+}
+
+// The start database is opened once the login window is painted; a window the window system
+// never paints still gets its action. Each action runs once.
+void TestShell::afterFirstPaint()
+{
+    struct Window : QWidget
+    {
+        int paints = 0;
+        void paintEvent(QPaintEvent *) override { ++paints; }
+    };
+    Window shown;
+    Window hidden;
+    QList<int> shownRuns; // the paints counted when the action ran
+    QList<int> hiddenRuns;
+    app::afterFirstPaint(&shown, [&] { shownRuns << shown.paints; });
+    app::afterFirstPaint(&hidden, [&] { hiddenRuns << hidden.paints; });
+    shown.show();
+    QVERIFY(shownRuns.isEmpty());
+    QTRY_COMPARE(shownRuns.size(), 1);
+    QVERIFY(shownRuns.first() >= 1);
+    QTRY_COMPARE(hiddenRuns, QList<int>{0});
+    shown.update();
+    QTest::qWait(200);
+    QCOMPARE(shownRuns.size(), 1);
+    QCOMPARE(hiddenRuns.size(), 1);
 }
 
 void TestShell::firstAdministrator_data()
