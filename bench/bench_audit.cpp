@@ -30,7 +30,7 @@ using namespace bench;
 
 namespace {
 
-constexpr int Rounds = 5;
+constexpr int Rounds = 11;
 
 struct Times
 {

@@ -51,7 +51,7 @@ QStringList keyFieldsOf(const QString &table)
 
 // SHA-256 over the hash of the entry before and each value of the entry's content (UTF-8),
 // every value preceded by its length in bytes (8 bytes, most significant first) so that no two
-// contents run together alike. As hex. A server computes the same (appendSql()), and so does a
+// contents run together alike. As hex. A server computes the same (serverAppendSql()), and so does a
 // file's connection (chainFunction()).
 class Chain
 {
@@ -148,30 +148,39 @@ constexpr int ChainPage = 2000;
 const QString LockTrail = QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(schema::AuditLog);
 
 // The entry appended in one statement: the engine numbers it after the last entry and chains
-// it to that entry's hash (on a server with PostgreSQL's sha256, the lengths as int8send gives
-// them). Its values are the content after 序号, each bound once.
-QString appendSql(db::Engine engine)
+// it to that entry's hash. Its values are the content after 序号.
+// The newest entry is the last row: the trail's rows are only ever appended.
+
+// On a file, with the connection's chain function. VALUES, not INSERT … SELECT: a SELECT from
+// the trail itself would have SQLite copy its result to a temporary table first, at every
+// write. Each value is named, to be bound once for its column and for the hash.
+QString fileAppendSql()
 {
-    const bool server = engine == db::Engine::Server;
+    const QString last = QStringLiteral("(SELECT %1 FROM ") + schema::AuditLog + QStringLiteral(" ORDER BY id DESC LIMIT 1)");
+    QString content = QStringLiteral("COALESCE(%1, 0) + 1").arg(last.arg(QStringLiteral("序号")));
+    for (int i = 1; i < contentFields().size(); ++i)
+        content += QStringLiteral(", :v%1").arg(i);
+    return QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5(COALESCE(%6, ''), %4))")
+        .arg(schema::AuditLog, contentFields().join(QStringLiteral(", ")), HashField, content,
+             QLatin1String(ChainFunction), last.arg(HashField));
+}
+
+// On a server, with PostgreSQL's sha256, the lengths as int8send gives them.
+QString serverAppendSql()
+{
     const auto part = [](const QString &value) {
         return QStringLiteral("int8send(octet_length(convert_to(%1, 'UTF8'))::bigint) || convert_to(%1, 'UTF8')").arg(value);
     };
     QStringList given;
     QStringList columns;
+    QStringList parts{part(QStringLiteral("next.number::text"))};
     for (int i = 1; i < contentFields().size(); ++i) {
-        given << (server ? QStringLiteral("$%1::text AS v%1") : QStringLiteral("? AS v%1")).arg(i);
+        given << QStringLiteral("$%1::text AS v%1").arg(i);
         columns << QStringLiteral("given.v%1").arg(i);
+        parts << part(columns.last());
     }
-    QString hash;
-    if (server) {
-        QStringList parts{part(QStringLiteral("next.number::text"))};
-        for (const QString &column : columns)
-            parts << part(column);
-        hash = QStringLiteral("encode(sha256(convert_to(next.previous, 'UTF8') || %1), 'hex')").arg(parts.join(QStringLiteral(" || ")));
-    } else {
-        hash = QStringLiteral("%1(next.previous, next.number, %2)").arg(QLatin1String(ChainFunction), columns.join(QStringLiteral(", ")));
-    }
-    // The newest entry is the last row: the trail's rows are only ever appended.
+    const QString hash =
+        QStringLiteral("encode(sha256(convert_to(next.previous, 'UTF8') || %1), 'hex')").arg(parts.join(QStringLiteral(" || ")));
     return QStringLiteral("WITH given AS (SELECT %4), last AS (SELECT 序号, %1 FROM %2 ORDER BY id DESC LIMIT 1), "
                           "next AS (SELECT COALESCE((SELECT 序号 FROM last), 0) + 1 AS number, "
                           "COALESCE((SELECT %1 FROM last), '') AS previous) "
@@ -189,7 +198,7 @@ QHash<QString, Writing *> &openWritings()
 
 server::PreparedStatement serverAppend(const QVariantList &values)
 {
-    static const QByteArray sql = appendSql(db::Engine::Server).toUtf8();
+    static const QByteArray sql = serverAppendSql().toUtf8();
     return {QByteArrayLiteral("morvane_audit_append"), sql, values};
 }
 
@@ -229,7 +238,7 @@ void append(const Entry &entry, const QSqlDatabase &database)
                                  entry.key, entry.before, entry.after})
         values << (value.isNull() ? QStringLiteral("") : value);
     if (db::engineOf(database) == db::Engine::File) {
-        static const QString sql = appendSql(db::Engine::File);
+        static const QString sql = fileAppendSql();
         db::runKept(QStringLiteral("audit append"), Statement(sql, values), database, &giveChainFunction);
         return;
     }

@@ -208,6 +208,41 @@ QSqlQuery run(const Statement &statement, const QSqlDatabase &database)
     return query;
 }
 
+namespace {
+
+// Numbers bound as numbers, bytes as a blob, anything else as its text (UTF-8).
+void bindNative(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (value.isNull()) {
+        sqlite3_bind_null(statement, index);
+        return;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        sqlite3_bind_int64(statement, index, value.toLongLong());
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(statement, index, value.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                            SQLITE_UTF8);
+        return;
+    }
+    }
+}
+
+} // namespace
+
 void runKept(const QString &name, const Statement &statement, const QSqlDatabase &database,
              const std::function<void(sqlite3 *)> &beforePreparing)
 {
@@ -218,10 +253,13 @@ void runKept(const QString &name, const Statement &statement, const QSqlDatabase
     QSqlQuery &query = kept[{database.connectionName(), name}];
     // Closing a connection finalises its statements (Qt's driver does): a statement still
     // prepared is one of this connection's.
-    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-    sqlite3_stmt *prepared = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0
-                                 ? *static_cast<sqlite3_stmt *const *>(handle.constData())
-                                 : nullptr;
+    const auto preparedOf = [](const QSqlQuery &query) -> sqlite3_stmt * {
+        const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+        return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0
+                   ? *static_cast<sqlite3_stmt *const *>(handle.constData())
+                   : nullptr;
+    };
+    sqlite3_stmt *prepared = preparedOf(query);
     if (!prepared || sqlite3_db_handle(prepared) != connection) {
         if (beforePreparing)
             beforePreparing(connection);
@@ -232,11 +270,28 @@ void runKept(const QString &name, const Statement &statement, const QSqlDatabase
             query = QSqlQuery();
             fail(error, database);
         }
+        prepared = preparedOf(query);
+        if (!prepared) {
+            query = QSqlQuery();
+            throw DbError(QStringLiteral("数据库没有说明原因。"));
+        }
     }
+    // Bound and stepped with SQLite's own calls: at every write Qt's binding would cost more
+    // than the statement. Qt still owns the statement and finalises it with the connection.
+    if (statement.values.size() != sqlite3_bind_parameter_count(prepared))
+        fail(QSqlError(QStringLiteral("Parameter count mismatch"), {}, QSqlError::StatementError), database);
+    sqlite3_reset(prepared);
+    sqlite3_clear_bindings(prepared);
     for (int i = 0; i < statement.values.size(); ++i)
-        query.bindValue(i, statement.values.at(i));
-    if (!query.exec())
-        fail(query.lastError(), database);
+        bindNative(prepared, i + 1, statement.values.at(i));
+    const int stepped = sqlite3_step(prepared);
+    if (stepped != SQLITE_DONE && stepped != SQLITE_ROW) {
+        const QSqlError error(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(connection)),
+                              QSqlError::StatementError, QString::number(stepped));
+        sqlite3_reset(prepared);
+        fail(error, database);
+    }
+    sqlite3_reset(prepared);
 }
 
 int execute(const Statement &statement, const QSqlDatabase &database)

@@ -41,7 +41,8 @@ QSqlQuery run(const Statement &statement, const QSqlDatabase &database = connect
 // run() on a file's `database` with the statement kept prepared under `name`: parsed on its
 // first run on a connection, later runs only bind and step it. For a statement every write
 // runs. `beforePreparing` is called first each time it is parsed, with the connection's handle
-// (to give the connection a function the statement calls).
+// (to give the connection a function the statement calls). Values are bound by position; a
+// named parameter given more than once takes the position of its first use.
 void runKept(const QString &name, const Statement &statement, const QSqlDatabase &database,
              const std::function<void(sqlite3 *)> &beforePreparing = {});
 int execute(const Statement &statement, const QSqlDatabase &database = connection()); // rows affected
