@@ -51,8 +51,8 @@ QStringList keyFieldsOf(const QString &table)
 
 // SHA-256 over the hash of the entry before and each value of the entry's content (UTF-8),
 // every value preceded by its length in bytes (8 bytes, most significant first) so that no two
-// contents run together alike. As hex. A server computes the same (serverAppendSql()), and so does a
-// file's connection (chainFunction()).
+// contents run together alike. As hex. A server computes the same (serverAppendSql()), and so
+// does a file's connection (chainFunction()).
 class Chain
 {
 public:
@@ -147,9 +147,9 @@ constexpr int ChainPage = 2000;
 // Locks the trail against other clerks' appends until the transaction ends; readers never wait.
 const QString LockTrail = QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(schema::AuditLog);
 
-// The entry appended in one statement: the engine numbers it after the last entry and chains
-// it to that entry's hash. Its values are the content after 序号.
-// The newest entry is the last row: the trail's rows are only ever appended.
+// The entry is appended in one statement: the engine numbers it after the last entry (the
+// last row: the trail's rows are only ever appended) and chains it to that entry's hash. Its
+// values are the content after 序号.
 
 // On a file, with the connection's chain function. VALUES, not INSERT … SELECT: a SELECT from
 // the trail itself would have SQLite copy its result to a temporary table first, at every
