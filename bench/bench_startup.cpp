@@ -256,20 +256,22 @@ int main(int argc, char *argv[])
             programFigures[size_t(p)].add(screen.measure(programs[p], programArguments));
     }
 
+    // One program is the program; several are told apart by their files' names.
+    QList<QByteArray> names;
+    for (const QString &program : programs)
+        names << (programs.size() == 1 ? QByteArray("morvane") : QFileInfo(program).fileName().toLocal8Bit());
+
     std::printf("| program | spawn to window painted, median | range | shared libraries mapped | runs |\n"
                 "|---|---|---|---|---|\n");
     print("minimal Qt Widgets program", minimalFigures);
     for (qsizetype p = 0; p < programs.size(); ++p)
-        print(programs.size() == 1 ? "morvane, login window" : qPrintable(QFileInfo(programs[p]).fileName()),
-              programFigures[size_t(p)]);
+        print(programs.size() == 1 ? "morvane, login window" : names[p].constData(), programFigures[size_t(p)]);
     std::printf("\n");
     bool failed = minimalFigures.ms.empty();
     for (qsizetype p = 0; p < programs.size(); ++p) {
         const Figures &figures = programFigures[size_t(p)];
         const double ratio = figures.median() / minimalFigures.median();
-        std::printf("%s / minimal: %.2fx (target at most 1.2x: %s)\n",
-                    programs.size() == 1 ? "morvane" : qPrintable(QFileInfo(programs[p]).fileName()), ratio,
-                    verdict(ratio <= 1.2));
+        std::printf("%s / minimal: %.2fx (target at most 1.2x: %s)\n", names[p].constData(), ratio, verdict(ratio <= 1.2));
         failed = failed || figures.ms.empty();
     }
     return failed ? 1 : 0;

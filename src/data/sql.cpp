@@ -273,7 +273,7 @@ void runKept(const QString &name, const Statement &statement, const QSqlDatabase
         prepared = preparedOf(query);
         if (!prepared) {
             query = QSqlQuery();
-            throw DbError(QStringLiteral("数据库没有说明原因。"));
+            fail(QSqlError(), database);
         }
     }
     // Bound and stepped with SQLite's own calls: at every write Qt's binding would cost more
