@@ -6,15 +6,17 @@
 #include "data/schema.h"
 #include "data/server.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
 #include <QSysInfo>
 #include <QtEndian>
 
+#include <gcrypt.h>
 #include <sqlite3.h>
 
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace audit {
 
@@ -56,17 +58,66 @@ QStringList keyFieldsOf(const QString &table)
 class Chain
 {
 public:
-    explicit Chain(QByteArrayView previous) { m_hash.addData(previous); }
+    explicit Chain(QByteArrayView previous) : m_hash(spare().take())
+    {
+        gcry_md_write(m_hash, previous.data(), size_t(previous.size()));
+    }
+    ~Chain() { spare().give(m_hash); }
+    Chain(const Chain &) = delete;
+    Chain &operator=(const Chain &) = delete;
     void add(QByteArrayView value)
     {
         const quint64 size = qToBigEndian(quint64(value.size()));
-        m_hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
-        m_hash.addData(value);
+        gcry_md_write(m_hash, &size, sizeof size);
+        gcry_md_write(m_hash, value.data(), size_t(value.size()));
     }
-    QByteArray hex() const { return m_hash.result().toHex(); }
+    QByteArray hex() const
+    {
+        const auto *digest = reinterpret_cast<const char *>(gcry_md_read(m_hash, GCRY_MD_SHA256));
+        return QByteArray::fromRawData(digest, int(gcry_md_get_algo_dlen(GCRY_MD_SHA256))).toHex();
+    }
 
 private:
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    // A context kept for the thread's next chain: opening one costs as much as hashing an entry.
+    class Spare
+    {
+    public:
+        ~Spare() { gcry_md_close(m_kept); }
+        gcry_md_hd_t take()
+        {
+            if (gcry_md_hd_t kept = std::exchange(m_kept, nullptr)) {
+                gcry_md_reset(kept);
+                return kept;
+            }
+            // libgcrypt must be initialised once before its first use.
+            [[maybe_unused]] static const bool ready = [] {
+                gcry_check_version(nullptr);
+                gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+                return true;
+            }();
+            gcry_md_hd_t opened = nullptr;
+            if (gcry_md_open(&opened, GCRY_MD_SHA256, 0) != 0)
+                throw std::bad_alloc();
+            return opened;
+        }
+        void give(gcry_md_hd_t hash)
+        {
+            if (m_kept)
+                gcry_md_close(hash);
+            else
+                m_kept = hash;
+        }
+
+    private:
+        gcry_md_hd_t m_kept = nullptr;
+    };
+    static Spare &spare()
+    {
+        thread_local Spare kept;
+        return kept;
+    }
+
+    gcry_md_hd_t m_hash;
 };
 
 QByteArray chained(const QStringList &content, const QByteArray &previous)
@@ -84,11 +135,15 @@ void chainFunction(sqlite3_context *context, int count, sqlite3_value **values)
         const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(value));
         return QByteArrayView(bytes, bytes ? sqlite3_value_bytes(value) : 0);
     };
-    Chain chain(count > 0 ? text(values[0]) : QByteArrayView());
-    for (int i = 1; i < count; ++i)
-        chain.add(text(values[i]));
-    const QByteArray hex = chain.hex();
-    sqlite3_result_text(context, hex.constData(), int(hex.size()), SQLITE_TRANSIENT);
+    try {
+        Chain chain(count > 0 ? text(values[0]) : QByteArrayView());
+        for (int i = 1; i < count; ++i)
+            chain.add(text(values[i]));
+        const QByteArray hex = chain.hex();
+        sqlite3_result_text(context, hex.constData(), int(hex.size()), SQLITE_TRANSIENT);
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(context);
+    }
 }
 
 const char ChainFunction[] = "morvane_chain";
@@ -100,25 +155,48 @@ void giveChainFunction(sqlite3 *connection)
                                &chainFunction, nullptr, nullptr, nullptr);
 }
 
+// Local time to the second, worked out once a second: at every write it cost more than the
+// rest of the entry's texts.
 QString now()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    const qint64 current = QDateTime::currentSecsSinceEpoch();
+    if (current != second) {
+        text = QDateTime::fromSecsSinceEpoch(current).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        second = current;
+    }
+    return text;
 }
 
-QString line(const QString &field, const QVariant &value)
+// The computer's name as the program started.
+const QString &hostName()
 {
-    return field + QStringLiteral("：") + dialect::displayText(value);
+    static const QString name = QSysInfo::machineHostName();
+    return name;
+}
+
+// Adds "字段：值" to `text`, after `separator` unless it is the first. Built in place: at every
+// write the entry's texts were a tenth of its cost as lists joined.
+void addLine(QString &text, char16_t separator, const QString &field, const QVariant &value)
+{
+    if (!text.isEmpty())
+        text += separator;
+    text += field;
+    text += u'：';
+    text += dialect::displayText(value);
 }
 
 // "字段：值" lines of the fields that may be recorded (never a password).
 QString fieldLines(const db::FieldValues &values)
 {
-    QStringList lines;
+    QString lines;
+    lines.reserve(int(values.size()) * 16);
     for (const auto &[field, value] : values) {
         if (field != PasswordField)
-            lines << line(field, value);
+            addLine(lines, u'\n', field, value);
     }
-    return lines.join(QLatin1Char('\n'));
+    return lines;
 }
 
 db::FieldValues valuesOf(const QString &table, const QSqlRecord &row)
@@ -129,16 +207,35 @@ db::FieldValues valuesOf(const QString &table, const QSqlRecord &row)
     return values;
 }
 
+// "字段：值" of the row's identifying fields, each as `valueOf` gives it (none: not shown).
+template <typename ValueOf>
+QString keyOf(const QString &table, const ValueOf &valueOf)
+{
+    QString key;
+    for (const QString &field : keyFieldsOf(table)) {
+        if (const std::optional<QVariant> value = valueOf(field))
+            addLine(key, u'；', field, *value);
+    }
+    return key;
+}
+
 QString keyOf(const QString &table, const db::FieldValues &values)
 {
-    QStringList parts;
-    for (const QString &field : keyFieldsOf(table)) {
+    return keyOf(table, [&values](const QString &field) -> std::optional<QVariant> {
         for (const auto &value : values) {
             if (value.first == field)
-                parts << line(field, value.second);
+                return value.second;
         }
-    }
-    return parts.join(QStringLiteral("；"));
+        return std::nullopt;
+    });
+}
+
+QString keyOf(const QString &table, const QSqlRecord &row)
+{
+    return keyOf(table, [&row](const QString &field) -> std::optional<QVariant> {
+        const int column = row.indexOf(field);
+        return column < 0 ? std::nullopt : std::optional(row.value(column));
+    });
 }
 
 // How many entries a walk along the chain reads at a time: memory stays flat at any length.
@@ -234,7 +331,7 @@ void append(const Entry &entry, const QSqlDatabase &database)
     // The content after 序号, which the engine gives. Stored as empty texts, never NULL: the
     // entry reads back as it was hashed.
     QVariantList values;
-    for (const QString &value : {now(), who.userName, who.role, QSysInfo::machineHostName(), entry.action, entry.table,
+    for (const QString &value : {now(), who.userName, who.role, hostName(), entry.action, entry.table,
                                  entry.key, entry.before, entry.after})
         values << (value.isNull() ? QStringLiteral("") : value);
     if (db::engineOf(database) == db::Engine::File) {
@@ -291,7 +388,7 @@ std::optional<Entry> modified(const QString &table, const QSqlRecord &before, co
         was.append({field, before.value(field)});
         is.append({field, value});
     }
-    const QString key = keyOf(table, valuesOf(table, before));
+    const QString key = keyOf(table, before);
     if (!was.isEmpty())
         return Entry{Modified, table, key, fieldLines(was), fieldLines(is)};
     // An account's new password is recorded as the action alone.
