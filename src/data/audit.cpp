@@ -36,7 +36,7 @@ QStringList contentFields()
 }
 
 // The fields that tell a clerk which row an entry is about.
-QStringList keyFieldsOf(const QString &table)
+const QStringList &keyFieldsOf(const QString &table)
 {
     static const QHash<QString, QStringList> keys = {
         {schema::Users, {"用户名"}},
@@ -48,7 +48,9 @@ QStringList keyFieldsOf(const QString &table)
         {schema::Settings, {"项目"}},
         {schema::Receipts, {"收据编号", "交费编号"}},
     };
-    return keys.value(table);
+    static const QStringList none;
+    const auto found = keys.constFind(table);
+    return found == keys.cend() ? none : *found;
 }
 
 // SHA-256 over the hash of the entry before and each value of the entry's content (UTF-8),
@@ -230,12 +232,33 @@ QString keyOf(const QString &table, const db::FieldValues &values)
     });
 }
 
-QString keyOf(const QString &table, const QSqlRecord &row)
+// A row's values by field name, matched exactly. QSqlRecord's own look-up copies each field it
+// passes and compares without regard to case: at every modification it cost more than the
+// entry's statement.
+class RowValues
 {
-    return keyOf(table, [&row](const QString &field) -> std::optional<QVariant> {
-        const int column = row.indexOf(field);
-        return column < 0 ? std::nullopt : std::optional(row.value(column));
-    });
+public:
+    explicit RowValues(const QSqlRecord &row) : m_row(row)
+    {
+        m_names.reserve(row.count());
+        for (int column = 0; column < row.count(); ++column)
+            m_names << row.fieldName(column);
+    }
+    std::optional<QVariant> find(const QString &field) const
+    {
+        const qsizetype column = m_names.indexOf(field);
+        return column < 0 ? std::nullopt : std::optional(m_row.value(int(column)));
+    }
+    QVariant value(const QString &field) const { return find(field).value_or(QVariant()); }
+
+private:
+    const QSqlRecord &m_row;
+    QStringList m_names;
+};
+
+QString keyOf(const QString &table, const RowValues &row)
+{
+    return keyOf(table, [&row](const QString &field) { return row.find(field); });
 }
 
 // How many entries a walk along the chain reads at a time: memory stays flat at any length.
@@ -378,17 +401,19 @@ std::optional<Entry> modified(const QString &table, const QSqlRecord &before, co
     db::FieldValues was;
     db::FieldValues is;
     bool password = false;
+    const RowValues row(before);
     for (const auto &[field, value] : values) {
-        if (dialect::displayText(before.value(field)) == dialect::displayText(value))
+        const QVariant stored = row.value(field);
+        if (dialect::displayText(stored) == dialect::displayText(value))
             continue;
         if (field == PasswordField) {
             password = true;
             continue;
         }
-        was.append({field, before.value(field)});
+        was.append({field, stored});
         is.append({field, value});
     }
-    const QString key = keyOf(table, before);
+    const QString key = keyOf(table, row);
     if (!was.isEmpty())
         return Entry{Modified, table, key, fieldLines(was), fieldLines(is)};
     // An account's new password is recorded as the action alone.

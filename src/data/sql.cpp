@@ -27,6 +27,7 @@ QString fileExplanation(const QString &code)
         {11, QStringLiteral("数据库文件已损坏。")},
         {13, QStringLiteral("磁盘空间已满，修改没有保存。")},
         {14, QStringLiteral("无法打开数据库文件。")},
+        {18, QStringLiteral("内容太长，超过了数据库文件允许的长度。")},
         {26, QStringLiteral("该文件不是数据库文件。")},
     };
     bool numeric = false;
@@ -211,32 +212,26 @@ QSqlQuery run(const Statement &statement, const QSqlDatabase &database)
 namespace {
 
 // Numbers bound as numbers, bytes as a blob, anything else as its text (UTF-8).
-void bindNative(sqlite3_stmt *statement, int index, const QVariant &value)
+int bindNative(sqlite3_stmt *statement, int index, const QVariant &value)
 {
-    if (value.isNull()) {
-        sqlite3_bind_null(statement, index);
-        return;
-    }
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index);
     switch (value.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::Bool:
-        sqlite3_bind_int64(statement, index, value.toLongLong());
-        return;
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
     case QMetaType::Double:
-        sqlite3_bind_double(statement, index, value.toDouble());
-        return;
+        return sqlite3_bind_double(statement, index, value.toDouble());
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-        return;
+        return sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
     }
     default: {
         const QByteArray text = value.toString().toUtf8();
-        sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                            SQLITE_UTF8);
-        return;
+        return sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
     }
     }
 }
@@ -280,17 +275,22 @@ void runKept(const QString &name, const Statement &statement, const QSqlDatabase
     // than the statement. Qt still owns the statement and finalises it with the connection.
     if (statement.values.size() != sqlite3_bind_parameter_count(prepared))
         fail(QSqlError(QStringLiteral("Parameter count mismatch"), {}, QSqlError::StatementError), database);
-    sqlite3_reset(prepared);
-    sqlite3_clear_bindings(prepared);
-    for (int i = 0; i < statement.values.size(); ++i)
-        bindNative(prepared, i + 1, statement.values.at(i));
-    const int stepped = sqlite3_step(prepared);
-    if (stepped != SQLITE_DONE && stepped != SQLITE_ROW) {
-        const QSqlError error(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(connection)),
-                              QSqlError::StatementError, QString::number(stepped));
+    const auto refused = [&](const QString &what, int code) {
+        const QSqlError error(what, QString::fromUtf8(sqlite3_errmsg(connection)), QSqlError::StatementError,
+                              QString::number(code));
         sqlite3_reset(prepared);
         fail(error, database);
+    };
+    // Every parameter is bound anew, or the statement is not run: nothing of the last write's
+    // values is left to clear.
+    sqlite3_reset(prepared);
+    for (int i = 0; i < statement.values.size(); ++i) {
+        if (const int bound = bindNative(prepared, i + 1, statement.values.at(i)); bound != SQLITE_OK)
+            refused(QStringLiteral("Unable to bind value"), bound);
     }
+    const int stepped = sqlite3_step(prepared);
+    if (stepped != SQLITE_DONE && stepped != SQLITE_ROW)
+        refused(QStringLiteral("Unable to fetch row"), stepped);
     sqlite3_reset(prepared);
 }
 

@@ -9,6 +9,8 @@
 #include "data/sql.h"
 #include "support/testdb.h"
 
+#include <sqlite3.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
@@ -54,6 +56,7 @@ private slots:
     void anyTextChainsAlikeHereAndOnTheServer();
     void refusedWriteLeavesNoEntry_data();
     void refusedWriteLeavesNoEntry();
+    void valueTheFileCannotTakeLeavesNoEntry();
     void tamperingIsNamed_data();
     void tamperingIsNamed();
     void backupAndRestoreCarryTheTrail();
@@ -155,6 +158,35 @@ void TestAudit::refusedWriteLeavesNoEntry()
     QVERIFY_THROWS_EXCEPTION(DbError, deleting ? entry::remove(schema::Classes, id) : entry::append(schema::Classes, ClassRow));
     QCOMPARE(fixture.rows("SELECT * FROM 班级表"), rows);
     QCOMPARE(fixture.count(schema::AuditLog), 0);
+}
+
+void TestAudit::valueTheFileCannotTakeLeavesNoEntry()
+{
+    TestDb fixture;
+    if (fixture.onServer())
+        QSKIP("the file's own limit on a text's length");
+    entry::append(schema::Classes, ClassRow);
+    // The new row's values fit the file's limit; the entry's lines of them do not.
+    db::FieldValues row = ClassRow;
+    row.last().second = QString(100, u'字');
+    const int limit = int(audit::added(schema::Classes, row).after.toUtf8().size()) - 1;
+    sqlite3 *file = db::fileHandleOf(db::connection());
+    const int kept = sqlite3_limit(file, SQLITE_LIMIT_LENGTH, limit);
+    // Refused, the write is not stored with an entry that lacks what it could not take.
+    QString said;
+    try {
+        entry::append(schema::Classes, row);
+    } catch (const DbError &error) {
+        said = error.text();
+    }
+    sqlite3_limit(file, SQLITE_LIMIT_LENGTH, kept);
+    QVERIFY2(said.startsWith(QStringLiteral("内容太长，超过了数据库文件允许的长度。")), qPrintable(said));
+    QCOMPARE(fixture.count(schema::Classes), 1);
+    QCOMPARE(fixture.count(schema::AuditLog), 1);
+    entry::append(schema::Classes, row);
+    QCOMPARE(fixture.rows("SELECT 修改后 FROM 操作记录 WHERE 序号 = 2"),
+             (QList<QStringList>{{audit::added(schema::Classes, row).after}}));
+    QCOMPARE(audit::check().firstBroken, std::nullopt);
 }
 
 void TestAudit::tamperingIsNamed_data()
