@@ -201,11 +201,36 @@ QString fieldLines(const db::FieldValues &values)
     return lines;
 }
 
+// A row's values by field name, matched exactly. QSqlRecord's own look-up copies each field it
+// passes and compares without regard to case: for a modification's entry it cost more than the
+// entry's statement.
+class RowValues
+{
+public:
+    explicit RowValues(const QSqlRecord &row) : m_row(row)
+    {
+        m_names.reserve(row.count());
+        for (int column = 0; column < row.count(); ++column)
+            m_names << row.fieldName(column);
+    }
+    std::optional<QVariant> find(const QString &field) const
+    {
+        const qsizetype column = m_names.indexOf(field);
+        return column < 0 ? std::nullopt : std::optional(m_row.value(int(column)));
+    }
+    QVariant value(const QString &field) const { return find(field).value_or(QVariant()); }
+
+private:
+    const QSqlRecord &m_row;
+    QStringList m_names;
+};
+
 db::FieldValues valuesOf(const QString &table, const QSqlRecord &row)
 {
+    const RowValues stored(row);
     db::FieldValues values;
     for (const QString &field : schema::fieldsOf(table))
-        values.append({field, row.value(field)});
+        values.append({field, stored.value(field)});
     return values;
 }
 
@@ -231,30 +256,6 @@ QString keyOf(const QString &table, const db::FieldValues &values)
         return std::nullopt;
     });
 }
-
-// A row's values by field name, matched exactly. QSqlRecord's own look-up copies each field it
-// passes and compares without regard to case: at every modification it cost more than the
-// entry's statement.
-class RowValues
-{
-public:
-    explicit RowValues(const QSqlRecord &row) : m_row(row)
-    {
-        m_names.reserve(row.count());
-        for (int column = 0; column < row.count(); ++column)
-            m_names << row.fieldName(column);
-    }
-    std::optional<QVariant> find(const QString &field) const
-    {
-        const qsizetype column = m_names.indexOf(field);
-        return column < 0 ? std::nullopt : std::optional(m_row.value(int(column)));
-    }
-    QVariant value(const QString &field) const { return find(field).value_or(QVariant()); }
-
-private:
-    const QSqlRecord &m_row;
-    QStringList m_names;
-};
 
 QString keyOf(const QString &table, const RowValues &row)
 {
