@@ -4,8 +4,9 @@
 //   bench_audit [--server CONNINFO] [writes] [entries]     default 1000 1000000
 //
 // Writes: `writes` grades added as the add screen adds them (the duplicate test and the append
-// in one transaction), then each of them modified as the modification screen does, with the
-// trail recording and with recording skipped, in alternating rounds; the median round counts.
+// in one transaction) with the trail recording and `writes` with recording skipped, taking turns
+// in short blocks, then each of them modified as the modification screen does; the median of
+// eleven rounds' ratios counts.
 // Entries: the trail filled with `entries` entries, then the window opened and painted.
 // Run it under QT_QPA_PLATFORM=offscreen on a machine without a display.
 
@@ -31,11 +32,17 @@ using namespace bench;
 namespace {
 
 constexpr int Rounds = 11;
+// Writes with the trail and without it take turns in blocks this long, so that both meet the
+// machine as it is at that moment: a file's sync time drifts by tens of percent within seconds.
+constexpr int Block = 20;
 
-struct Times
+// The time a round's writes took, with the trail recording and without.
+struct Round
 {
-    std::vector<double> appends;
-    std::vector<double> modifications;
+    double appendsOn = 0;
+    double appendsOff = 0;
+    double modificationsOn = 0;
+    double modificationsOff = 0;
 };
 
 double median(std::vector<double> values)
@@ -49,50 +56,69 @@ double elapsedMs(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// One round: `writes` new grades (student numbers of this round's own), then each modified.
-void round(int writes, int number, Times &times)
+// Whether block `block` records: on and off take turns, each pair in the other order than the
+// pair before.
+bool recordsIn(int block)
+{
+    return (block % 2 == 0) == (block / 2 % 2 == 0);
+}
+
+// One round: `writes` new grades with the trail and `writes` without (student numbers of this
+// round's own), then each of them modified, recording as when it was added.
+Round round(int writes, int number)
 {
     const QString grades = schema::Grades;
     std::vector<qint64> ids;
-    ids.reserve(writes);
+    ids.reserve(size_t(2 * writes));
+    Round times;
     QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < writes; ++i) {
-        const QString student = QStringLiteral("%1%2").arg(number, 2, 10, QLatin1Char('0')).arg(i, 6, 10, QLatin1Char('0'));
-        const db::FieldValues keys = {{"学号", student}, {"学期", "第一学期"}, {"考试科目", "数学"}};
-        db::FieldValues values = keys;
-        values += {{"姓名", QStringLiteral("学生%1").arg(i)}, {"年级", "2026"}, {"专业", "计算机"},
-                   {"课程性质", "必修"}, {"科目分数", "80"}, {"备注", " "}};
-        ids.push_back(entry::appendNew(grades, keys, values).value_or(0));
+    for (int start = 0; start < 2 * writes; start += Block) {
+        const bool recording = recordsIn(start / Block);
+        audit::setRecording(recording);
+        timer.start();
+        for (int i = start; i < qMin(start + Block, 2 * writes); ++i) {
+            const QString student = QStringLiteral("%1%2").arg(number, 2, 10, QLatin1Char('0')).arg(i, 6, 10, QLatin1Char('0'));
+            const db::FieldValues keys = {{"学号", student}, {"学期", "第一学期"}, {"考试科目", "数学"}};
+            db::FieldValues values = keys;
+            values += {{"姓名", QStringLiteral("学生%1").arg(i)}, {"年级", "2026"}, {"专业", "计算机"},
+                       {"课程性质", "必修"}, {"科目分数", "80"}, {"备注", " "}};
+            ids.push_back(entry::appendNew(grades, keys, values).value_or(0));
+        }
+        (recording ? times.appendsOn : times.appendsOff) += elapsedMs(timer);
     }
-    times.appends.push_back(elapsedMs(timer));
-    timer.restart();
-    for (const qint64 id : ids)
-        entry::updateUnlessDuplicate(grades, id, {"学号", "学期", "考试科目"}, {{"科目分数", "91"}, {"备注", "补考"}});
-    times.modifications.push_back(elapsedMs(timer));
+    for (size_t start = 0; start < ids.size(); start += Block) {
+        const bool recording = recordsIn(int(start / Block));
+        audit::setRecording(recording);
+        timer.start();
+        for (size_t i = start; i < qMin(start + Block, ids.size()); ++i)
+            entry::updateUnlessDuplicate(grades, ids[i], {"学号", "学期", "考试科目"}, {{"科目分数", "91"}, {"备注", "补考"}});
+        (recording ? times.modificationsOn : times.modificationsOff) += elapsedMs(timer);
+    }
+    audit::setRecording(true);
+    return times;
 }
 
 void measureWrites(int writes)
 {
-    Times on;
-    Times off;
-    for (int r = 0; r < Rounds; ++r) {
-        // Alternating, so that a table grown by earlier rounds weighs on both alike.
-        for (const bool recording : {r % 2 == 0, r % 2 != 0}) {
-            audit::setRecording(recording);
-            round(writes, 2 * r + (recording ? 0 : 1), recording ? on : off);
+    std::vector<Round> rounds;
+    for (int r = 0; r < Rounds; ++r)
+        rounds.push_back(round(writes, r));
+    // The median of the rounds' own ratios: each round compares writes made side by side.
+    const auto line = [&rounds, writes](const char *what, double Round::*with, double Round::*without) {
+        std::vector<double> on;
+        std::vector<double> off;
+        std::vector<double> costs;
+        for (const Round &r : rounds) {
+            on.push_back(r.*with);
+            off.push_back(r.*without);
+            costs.push_back(100.0 * (r.*with - r.*without) / r.*without);
         }
-    }
-    audit::setRecording(true);
-    const auto line = [](const char *what, int count, const std::vector<double> &with, const std::vector<double> &without) {
-        const double a = median(with);
-        const double b = median(without);
-        const double cost = 100.0 * (a - b) / b;
-        std::printf("%-10s | %-14s %5d | %9.1f ms | %9.1f ms | %+6.1f%% | at most +15%% %s\n", engineName(), what, count, a,
-                    b, cost, verdict(cost <= 15));
+        const double cost = median(costs);
+        std::printf("%-10s | %-14s %5d | %9.1f ms | %9.1f ms | %+6.1f%% | at most +15%% %s\n", engineName(), what, writes,
+                    median(on), median(off), cost, verdict(cost <= 15));
     };
-    line("appends", writes, on.appends, off.appends);
-    line("modifies", writes, on.modifications, off.modifications);
+    line("appends", &Round::appendsOn, &Round::appendsOff);
+    line("modifies", &Round::modificationsOn, &Round::modificationsOff);
     std::fflush(stdout);
 }
 

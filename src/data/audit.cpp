@@ -392,13 +392,19 @@ QSqlRecord rowOf(const QString &table, qint64 id)
     return rows.isEmpty() ? QSqlRecord() : rows.first();
 }
 
+// While recording is off (the benchmark's comparison) the entries' texts are not made either:
+// they are the trail's work too.
 Entry added(const QString &table, const db::FieldValues &values)
 {
+    if (!s_recording)
+        return {};
     return {Added, table, keyOf(table, values), {}, fieldLines(values)};
 }
 
 std::optional<Entry> modified(const QString &table, const QSqlRecord &before, const db::FieldValues &values)
 {
+    if (!s_recording)
+        return std::nullopt;
     db::FieldValues was;
     db::FieldValues is;
     bool password = false;
@@ -425,6 +431,8 @@ std::optional<Entry> modified(const QString &table, const QSqlRecord &before, co
 
 Entry deleted(const QString &table, const QSqlRecord &before)
 {
+    if (!s_recording)
+        return {};
     const db::FieldValues values = valuesOf(table, before);
     return {Deleted, table, keyOf(table, values), fieldLines(values), {}};
 }
