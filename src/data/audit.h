@@ -99,7 +99,7 @@ struct Filter
 // The entries that match `filter`, newest first, every value typed bound to a '?'.
 Statement entries(const Filter &filter);
 
-// For the benchmark's comparison only: while off, writes store no entries.
+// For the benchmark's comparison only: while off, writes make and store no entries.
 void setRecording(bool on);
 
 } // namespace audit
