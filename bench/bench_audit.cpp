@@ -5,8 +5,8 @@
 //
 // Writes: `writes` grades added as the add screen adds them (the duplicate test and the append
 // in one transaction) with the trail recording and `writes` with recording skipped, taking turns
-// in short blocks, then each of them modified as the modification screen does; the median of
-// eleven rounds' ratios counts.
+// in short blocks, then each of them modified as the modification screen does; of eleven
+// rounds, the one whose ratio is the median is shown.
 // Entries: the trail filled with `entries` entries, then the window opened and painted.
 // Run it under QT_QPA_PLATFORM=offscreen on a machine without a display.
 
@@ -44,12 +44,6 @@ struct Round
     double modificationsOn = 0;
     double modificationsOff = 0;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 double elapsedMs(const QElapsedTimer &timer)
 {
@@ -103,19 +97,14 @@ void measureWrites(int writes)
     std::vector<Round> rounds;
     for (int r = 0; r < Rounds; ++r)
         rounds.push_back(round(writes, r));
-    // The median of the rounds' own ratios: each round compares writes made side by side.
+    // The round of the median ratio: each round compares writes made side by side.
     const auto line = [&rounds, writes](const char *what, double Round::*with, double Round::*without) {
-        std::vector<double> on;
-        std::vector<double> off;
-        std::vector<double> costs;
-        for (const Round &r : rounds) {
-            on.push_back(r.*with);
-            off.push_back(r.*without);
-            costs.push_back(100.0 * (r.*with - r.*without) / r.*without);
-        }
-        const double cost = median(costs);
+        const auto cost = [&](const Round &r) { return 100.0 * (r.*with - r.*without) / r.*without; };
+        std::vector<Round> sorted = rounds;
+        std::sort(sorted.begin(), sorted.end(), [&](const Round &a, const Round &b) { return cost(a) < cost(b); });
+        const Round &median = sorted.at(sorted.size() / 2);
         std::printf("%-10s | %-14s %5d | %9.1f ms | %9.1f ms | %+6.1f%% | at most +15%% %s\n", engineName(), what, writes,
-                    median(on), median(off), cost, verdict(cost <= 15));
+                    median.*with, median.*without, cost(median), verdict(cost(median) <= 15));
     };
     line("appends", &Round::appendsOn, &Round::appendsOff);
     line("modifies", &Round::modificationsOn, &Round::modificationsOff);
