@@ -50,11 +50,22 @@ double elapsedMs(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// Whether block `block` records: on and off take turns, each pair in the other order than the
-// pair before.
-bool recordsIn(int block)
+// Runs `write(i)` for each i below `count` in blocks that take turns recording and not (each
+// pair in the other order than the pair before), adding each block's time to `on` or `off`.
+template <typename Write>
+void inTurns(int count, double &on, double &off, const Write &write)
 {
-    return (block % 2 == 0) == (block / 2 % 2 == 0);
+    QElapsedTimer timer;
+    for (int start = 0; start < count; start += Block) {
+        const int block = start / Block;
+        const bool recording = (block % 2 == 0) == (block / 2 % 2 == 0);
+        audit::setRecording(recording);
+        timer.start();
+        for (int i = start; i < qMin(start + Block, count); ++i)
+            write(i);
+        (recording ? on : off) += elapsedMs(timer);
+    }
+    audit::setRecording(true);
 }
 
 // One round: `writes` new grades with the trail and `writes` without (student numbers of this
@@ -65,30 +76,17 @@ Round round(int writes, int number)
     std::vector<qint64> ids;
     ids.reserve(size_t(2 * writes));
     Round times;
-    QElapsedTimer timer;
-    for (int start = 0; start < 2 * writes; start += Block) {
-        const bool recording = recordsIn(start / Block);
-        audit::setRecording(recording);
-        timer.start();
-        for (int i = start; i < qMin(start + Block, 2 * writes); ++i) {
-            const QString student = QStringLiteral("%1%2").arg(number, 2, 10, QLatin1Char('0')).arg(i, 6, 10, QLatin1Char('0'));
-            const db::FieldValues keys = {{"学号", student}, {"学期", "第一学期"}, {"考试科目", "数学"}};
-            db::FieldValues values = keys;
-            values += {{"姓名", QStringLiteral("学生%1").arg(i)}, {"年级", "2026"}, {"专业", "计算机"},
-                       {"课程性质", "必修"}, {"科目分数", "80"}, {"备注", " "}};
-            ids.push_back(entry::appendNew(grades, keys, values).value_or(0));
-        }
-        (recording ? times.appendsOn : times.appendsOff) += elapsedMs(timer);
-    }
-    for (size_t start = 0; start < ids.size(); start += Block) {
-        const bool recording = recordsIn(int(start / Block));
-        audit::setRecording(recording);
-        timer.start();
-        for (size_t i = start; i < qMin(start + Block, ids.size()); ++i)
-            entry::updateUnlessDuplicate(grades, ids[i], {"学号", "学期", "考试科目"}, {{"科目分数", "91"}, {"备注", "补考"}});
-        (recording ? times.modificationsOn : times.modificationsOff) += elapsedMs(timer);
-    }
-    audit::setRecording(true);
+    inTurns(2 * writes, times.appendsOn, times.appendsOff, [&](int i) {
+        const QString student = QStringLiteral("%1%2").arg(number, 2, 10, QLatin1Char('0')).arg(i, 6, 10, QLatin1Char('0'));
+        const db::FieldValues keys = {{"学号", student}, {"学期", "第一学期"}, {"考试科目", "数学"}};
+        db::FieldValues values = keys;
+        values += {{"姓名", QStringLiteral("学生%1").arg(i)}, {"年级", "2026"}, {"专业", "计算机"},
+                   {"课程性质", "必修"}, {"科目分数", "80"}, {"备注", " "}};
+        ids.push_back(entry::appendNew(grades, keys, values).value_or(0));
+    });
+    inTurns(int(ids.size()), times.modificationsOn, times.modificationsOff, [&](int i) {
+        entry::updateUnlessDuplicate(grades, ids[size_t(i)], {"学号", "学期", "考试科目"}, {{"科目分数", "91"}, {"备注", "补考"}});
+    });
     return times;
 }
 
