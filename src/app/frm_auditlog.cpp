@@ -52,7 +52,8 @@ Frm_AuditLog::Frm_AuditLog(QWidget *parent) : ui::Screen(parent), m_ui(std::make
     ui::setChoices(m_ui->TableName, tables);
     ui::setChoices(m_ui->Action, {Any, audit::Added, audit::Modified, audit::Deleted, audit::LoggedIn,
                                   audit::LoginFailed, audit::PasswordChanged, audit::BackedUp, audit::Restored,
-                                  audit::OldDataImported, audit::SheetImported, audit::CopiedToServer});
+                                  audit::OldDataImported, audit::SheetImported, audit::CopiedToServer, audit::Reprinted,
+                                  audit::VoidedReceipt});
     m_ui->TableName->setCurrentIndex(0);
     m_ui->Action->setCurrentIndex(0);
     RecordGrid *grid = m_ui->DataGrid1;

@@ -24,7 +24,7 @@ const QStringList Frm_Main::AdminCommands = {
     "Mun_ShezGrean", "Mun_AddChengJ", "Mun_ChengJWeiG", "Mun_AddJiaoF", "Mun_ClassCount",
     "Mun_DandACount", "Mun_GreanCount", "Mun_ChengJCount", "Mun_JiaoFCount",
     "Mun_ImportDangA", "Mun_ImportChengJ", "Mun_BackUp", "Mun_Restore", "Mun_ImportOld",
-    "Mun_DbSettings", "Mun_XueXiaoMC", "Mun_QianFeiMD", "Mun_AuditLog",
+    "Mun_DbSettings", "Mun_XueXiaoMC", "Mun_QianFeiMD", "Mun_ShouJuDJ", "Mun_AuditLog",
 };
 
 namespace {
@@ -76,6 +76,7 @@ const MenuEntry MenuTable[] = {
     {1, "Mun_AddJiaoF", "学生交费增加(&W)"},
     {1, "Mun_FindJiaoF", "学生交费查询(&Y)"},
     {1, "Mun_QianFeiMD", "欠费名单(&Q)…"},
+    {1, "Mun_ShouJuDJ", "收据登记(&R)…"},
     {0, "Mun_Count", "打印统计(&X)"},
     {1, "Mun_ClassCount", "班级统计打印(&R)"},
     {1, "Mun_DandACount", "档案统计打印(&S)"},

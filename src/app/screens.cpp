@@ -16,6 +16,7 @@
 #include "exchange/importpreview.h"
 #include "fees/frm_addstrujf.h"
 #include "fees/frm_findstrujf.h"
+#include "fees/frm_shoujudj.h"
 #include "grades/frm_addchengj.h"
 #include "grades/frm_findchengj.h"
 #include "grades/frm_struweig.h"
@@ -92,6 +93,7 @@ CommandAction commandAction(const QString &command)
         {"Mun_ChengJCount", opens<Frm_CountChengJ>()},
         {"Mun_JiaoFCount", opens<Frm_CountJiaoF>()},
         {"Mun_QianFeiMD", opens<Frm_QianFeiMD>()},
+        {"Mun_ShouJuDJ", opens<Frm_ShouJuDJ>()},
         {"Mun_AddUser", opens<Frm_AddUser>()},
         {"Mun_Possword", &changePassword},
         {"Mun_DelUser", opens<Frm_DelUser>()},

@@ -385,6 +385,11 @@ void appendAlone(const Entry &entry)
     transaction.commit();
 }
 
+QString keyOf(const QString &table, const QSqlRecord &row)
+{
+    return keyOf(table, RowValues(row));
+}
+
 QSqlRecord rowOf(const QString &table, qint64 id)
 {
     const QList<QSqlRecord> rows =

@@ -26,6 +26,8 @@ inline const QString Restored = QStringLiteral("数据恢复");
 inline const QString OldDataImported = QStringLiteral("导入旧数据");
 inline const QString SheetImported = QStringLiteral("导入表格");
 inline const QString CopiedToServer = QStringLiteral("复制到服务器");
+inline const QString Reprinted = QStringLiteral("补打");
+inline const QString VoidedReceipt = QStringLiteral("作废");
 
 struct Entry
 {
@@ -72,6 +74,8 @@ QSqlRecord rowOf(const QString &table, qint64 id);
 Entry added(const QString &table, const db::FieldValues &values);
 std::optional<Entry> modified(const QString &table, const QSqlRecord &before, const db::FieldValues &values);
 Entry deleted(const QString &table, const QSqlRecord &before);
+// The key an entry about the row `row` of `table` names.
+QString keyOf(const QString &table, const QSqlRecord &row);
 
 // What a walk along the chain found: how many entries, and the 序号 of the first entry that
 // was altered, removed or put in out of order (none when every entry is intact).

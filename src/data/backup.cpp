@@ -6,6 +6,7 @@
 #include "data/dberror.h"
 #include "data/files.h"
 #include "data/password.h"
+#include "data/receipts.h"
 #include "data/schema.h"
 #include "data/sql.h"
 #include "data/transfer.h"
@@ -224,25 +225,46 @@ QString copyOfBefore(const QString &what)
     return before;
 }
 
-// The trail's entry of a restore: the file restored from, and where the data of before is kept.
-audit::Entry restoredEntry(const QString &source, const QString &before)
+// The trail's entry of a restore: the file restored from, where the data of before is kept,
+// and how many receipt numbers given since the backup were kept.
+audit::Entry restoredEntry(const QString &source, const QString &before, int carried)
 {
-    return {audit::Restored, {}, QStringLiteral("文件：") + shown(source), {},
-            QStringLiteral("恢复前的数据已保存到 ") + shown(before)};
+    QString after = QStringLiteral("恢复前的数据已保存到 ") + shown(before);
+    if (carried > 0)
+        after += QStringLiteral("\n保留了恢复的数据中没有的 %1 张收据的登记").arg(carried);
+    return {audit::Restored, {}, QStringLiteral("文件：") + shown(source), {}, after};
+}
+
+// A file's key counters on `restored` go on from the highest key the database in use ever gave,
+// so that no key given before the restore is given again.
+void keepKeysGiven(const QSqlDatabase &restored)
+{
+    for (const QSqlRecord &row : db::records(Statement(QStringLiteral("SELECT name, seq FROM sqlite_sequence")))) {
+        const QVariantList values = {row.value(0), row.value(1)};
+        db::execute(Statement(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, 0 WHERE NOT EXISTS "
+                                             "(SELECT 1 FROM sqlite_sequence WHERE name = ?)"),
+                              {row.value(0), row.value(0)}),
+                    restored);
+        db::execute(Statement(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
+                              {row.value(1), row.value(0)}),
+                    restored);
+    }
 }
 
 // The server's data replaced by the checked file's, in one transaction; the file's trail goes
-// on with the restore's entry.
+// on with the restore's entry. Receipt numbers and keys given since the backup are kept.
 void restoreOnServer(const QString &source)
 {
     const QString before = copyOfBefore(QStringLiteral("恢复前"));
-    OtherFile file(source, OtherFile::ReadOnly);
+    const transfer::LatestFile file(source);
     audit::Writing transaction;
+    const QList<QSqlRecord> issued = receipts::registerOf(db::connection());
     const QList<schema::Table> tables = schema::allTables();
     for (auto table = tables.crbegin(); table != tables.crend(); ++table)
         db::execute(Statement(QStringLiteral("DELETE FROM %1").arg(table->name)));
     transfer::copyTables(file.database(), db::connection());
-    audit::append(restoredEntry(source, before));
+    const int carried = receipts::carryOver(issued, db::connection());
+    audit::append(restoredEntry(source, before, carried));
     transaction.commit();
 }
 
@@ -358,6 +380,17 @@ void restore(const QString &source)
         throw DbError(problem);
 
     const QString before = copyOfBefore(QStringLiteral("恢复前"));
+    // The copy, brought up to date, keeps the receipt numbers and keys given since the backup
+    // before it takes the place of the database in use.
+    int carried = 0;
+    {
+        OtherFile file(copy->fileName());
+        schema::migrate(file.database());
+        db::Transaction transaction(db::Transaction::Ordinary, file.database());
+        carried = receipts::carryOver(receipts::registerOf(db::connection()), file.database());
+        keepKeysGiven(file.database());
+        transaction.commit();
+    }
 
     db::close();
     // Another program still holding the file keeps its log: replacing the file under it
@@ -384,7 +417,7 @@ void restore(const QString &source)
     }
     // The data is restored already; a file that cannot take the entry (read-only) keeps it so.
     try {
-        audit::appendAlone(restoredEntry(source, before));
+        audit::appendAlone(restoredEntry(source, before, carried));
     } catch (const DbError &) {
     }
 }

@@ -22,3 +22,10 @@ class DbConflict : public DbError
 public:
     using DbError::DbError;
 };
+
+// The login lacks the right to the write it asked for; nothing was written.
+class NotAllowed : public DbError
+{
+public:
+    NotAllowed() : DbError(QStringLiteral("对不起，您没有这个权限！")) {}
+};

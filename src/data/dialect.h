@@ -36,8 +36,12 @@ QString plainFen(const QString &field, db::Engine engine);
 QString orEmpty(const QString &field);
 
 // Column definitions of the schema: the hidden key, and a text field. Texts compare and
-// sort by their bytes on both engines, so the server gives the same order as a file.
+// sort by their bytes on both engines, so the server gives the same order as a file. A key is
+// never given twice, not even after its row was deleted.
 QString keyColumn(db::Engine engine);
+// The key of the tables as the schema's first versions made them: a file gave the highest
+// deleted key again. Only the steps that made those versions use it.
+QString reusableKeyColumn(db::Engine engine);
 QString textColumn(const QString &field, db::Engine engine);
 
 // Dates are stored as ISO text (yyyy-MM-dd) so that they sort and compare as dates.

@@ -3,6 +3,7 @@
 #include "data/audit.h"
 #include "data/dberror.h"
 #include "data/dialect.h"
+#include "data/receipts.h"
 #include "data/schema.h"
 
 #include <QDeadlineTimer>
@@ -102,11 +103,70 @@ std::optional<qint64> appendIfNew(const QString &table, const db::FieldValues &k
     return db::insertRow(table, values);
 }
 
+namespace {
+
+bool sameValue(const QVariant &stored, const QVariant &seen)
+{
+    if (stored.isNull() || seen.isNull())
+        return stored.isNull() == seen.isNull();
+    return stored.toString() == seen.toString();
+}
+
+// The stored row still holds what the clerk saw of it.
+bool stillAsSeen(const QString &table, const QSqlRecord &stored, const QSqlRecord &seen)
+{
+    for (const QString &field : schema::fieldsOf(table)) {
+        const int column = seen.indexOf(field);
+        if (column >= 0 && !sameValue(stored.value(field), seen.value(column)))
+            return false;
+    }
+    return true;
+}
+
+// A payment's valid receipt printed what the payment held: a change of what it printed, or a
+// delete (`values` nullopt), voids it when the clerk agreed to, and is refused otherwise.
+bool receiptAllows(const QString &table, qint64 id, const QSqlRecord &stored,
+                   const std::optional<db::FieldValues> &values, const Guard &guard)
+{
+    if (table != schema::Fees)
+        return true;
+    bool touches = !values;
+    for (const auto &[field, value] : values.value_or(db::FieldValues())) {
+        if (receipts::printedFields().contains(field) && !sameValue(stored.value(field), value))
+            touches = true;
+    }
+    if (!touches)
+        return true;
+    const std::optional<QString> valid = receipts::validNumberOf(id);
+    if (!valid)
+        return true;
+    if (guard.voidReceipt != *valid)
+        return false;
+    receipts::voidIssued(id, values ? receipts::VoidedByChange : receipts::VoidedByDelete);
+    return true;
+}
+
+// Checks the row with this id against `guard` in the open transaction; Done when it may be
+// written (a receipt the clerk agreed to void is voided by then).
+Rewritten checked(const QString &table, qint64 id, const QSqlRecord &stored,
+                  const std::optional<db::FieldValues> &values, const Guard &guard)
+{
+    if (stored.isEmpty())
+        return Rewritten::Gone;
+    if (!guard.seen.isEmpty() && !stillAsSeen(table, stored, guard.seen))
+        return Rewritten::Changed;
+    if (!receiptAllows(table, id, stored, values, guard))
+        return Rewritten::ReceiptIssued;
+    return Rewritten::Done;
+}
+
+} // namespace
+
 bool update(const QString &table, qint64 id, const db::FieldValues &values)
 {
     audit::Writing transaction;
     const QSqlRecord before = audit::rowOf(table, id);
-    if (before.isEmpty())
+    if (checked(table, id, before, values, {}) != Rewritten::Done)
         return false;
     db::updateRow(table, id, values);
     if (const std::optional<audit::Entry> entry = audit::modified(table, before, values))
@@ -117,14 +177,19 @@ bool update(const QString &table, qint64 id, const db::FieldValues &values)
 
 bool remove(const QString &table, qint64 id)
 {
+    return removeChosen(table, id, {}) == Rewritten::Done;
+}
+
+Rewritten removeChosen(const QString &table, qint64 id, const Guard &guard)
+{
     audit::Writing transaction;
     const QSqlRecord before = audit::rowOf(table, id);
-    if (before.isEmpty())
-        return false;
+    if (const Rewritten check = checked(table, id, before, std::nullopt, guard); check != Rewritten::Done)
+        return check;
     db::deleteRow(table, id);
     audit::append(audit::deleted(table, before));
     transaction.commit();
-    return true;
+    return Rewritten::Done;
 }
 
 QString storedRemark(const QString &typed)
@@ -168,7 +233,7 @@ RowChoice chooseRow(const RowKey &key, std::optional<qint64> clickedId)
         // Another clerk deleted the clicked row meanwhile: acting on another row of the same
         // key instead would change a record nobody chose.
         if (clicked.isEmpty())
-            return {RowChoice::NoRow, 0};
+            return {RowChoice::ClickedGone, 0};
         if (hasIdentity(clicked.first(), key.identity))
             return {RowChoice::Chosen, *clickedId};
     }
@@ -195,12 +260,14 @@ RowChoice chooseRow(const RowKey &key, std::optional<qint64> clickedId)
 }
 
 Rewritten updateUnlessDuplicate(const QString &table, qint64 id, const QStringList &identity,
-                                const db::FieldValues &values)
+                                const db::FieldValues &values, const Guard &guard)
 {
     audit::Writing transaction(db::Transaction::Serializable);
     const QSqlRecord row = audit::rowOf(table, id);
     if (row.isEmpty())
         return Rewritten::Gone;
+    if (!guard.seen.isEmpty() && !stillAsSeen(table, row, guard.seen))
+        return Rewritten::Changed;
     db::FieldValues before;
     db::FieldValues after;
     for (const QString &field : identity) {
@@ -219,6 +286,8 @@ Rewritten updateUnlessDuplicate(const QString &table, qint64 id, const QStringLi
         if (db::exists(others))
             return Rewritten::Duplicate;
     }
+    if (!receiptAllows(table, id, row, values, guard))
+        return Rewritten::ReceiptIssued;
     if (!values.isEmpty())
         db::updateRow(table, id, values);
     if (const std::optional<audit::Entry> entry = audit::modified(table, row, values))

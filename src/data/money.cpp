@@ -48,10 +48,13 @@ Amount read(const QString &text)
             return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
         }))
         return refused(QStringLiteral("金额中有控制字符"));
-    // Full-width digits, signs, point and comma read as their ASCII selves (most amounts are
-    // ASCII already, and need no normalising).
-    const bool ascii = std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x80; });
-    QString number = ascii ? trimmed : trimmed.normalized(QString::NormalizationForm_KC);
+    // Full-width digits, signs, point and comma read as their ASCII selves; nothing else is
+    // taken for a digit (⑩, 1², ⒈5 are no sums).
+    QString number = trimmed;
+    for (QChar &c : number) {
+        if ((c >= u'０' && c <= u'９') || c == u'＋' || c == u'－' || c == u'．' || c == u'，')
+            c = QChar(c.unicode() - 0xFEE0);
+    }
     const QString notAnAmount = QStringLiteral("“%1”不是有效的金额").arg(shown(trimmed));
     bool negative = false;
     if (number.startsWith(u'+') || number.startsWith(u'-')) {

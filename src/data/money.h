@@ -18,11 +18,11 @@ struct Amount
     QString problem; // why not, for the clerk: never empty when fen is empty
 };
 
-// Reads a typed amount. Accepted and normalised: blanks around it, full-width digits and
-// signs, a leading + or -, commas that group thousands correctly (1,250.50), trailing zeros
-// beyond the fen (12.500). Refused with the reason: an empty text, anything that is not a
-// number (一千, 1e3, 12,50), a third decimal that is not zero, control characters, more than
-// 40 characters, an amount beyond MaxFen.
+// Reads a typed amount. Accepted and normalised: blanks around it, full-width digits, signs,
+// point and comma, a leading + or -, commas that group thousands correctly (1,250.50),
+// trailing zeros beyond the fen (12.500). Refused with the reason: an empty text, anything
+// that is not a number (一千, 1e3, 12,50, look-alike digits such as ⑩, 1², ⒈5), a third decimal
+// that is not zero, control characters, more than 40 characters, an amount beyond MaxFen.
 Amount read(const QString &text);
 
 // Two decimals, no digit grouping, as clerks type amounts: 7050.60, -3.00.

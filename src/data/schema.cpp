@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/dialect.h"
+#include "data/receipts.h"
 #include "data/sql.h"
 
 #include <QSqlQuery>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace schema {
 
@@ -55,14 +57,19 @@ QStringList fieldsOf(const QString &table)
 
 namespace {
 
-// The versions a database has once the trail's step and the settings and receipts step have run.
+// The versions a database has once the trail's step, the settings and receipts step and the
+// step that keeps keys and receipts have run.
 constexpr int AuditTrailVersion = 3;
 constexpr int SettingsAndReceiptsVersion = 4;
+constexpr int KeptKeysAndReceiptsVersion = 6;
+
+const QStringList FirstReceiptFields = {"收据编号", "交费编号", "打印时间", "打印人"};
 
 struct LaterTable
 {
     int since; // the first version that holds it
     Table table;
+    int until = std::numeric_limits<int>::max(); // the first version that holds it otherwise
 };
 
 const QList<LaterTable> &laterTables()
@@ -70,18 +77,27 @@ const QList<LaterTable> &laterTables()
     static const QList<LaterTable> all = {
         {AuditTrailVersion, auditTable()},
         {SettingsAndReceiptsVersion, {Settings, {"项目", "内容"}}},
-        {SettingsAndReceiptsVersion, {Receipts, {"收据编号", "交费编号", "打印时间", "打印人"}}},
+        {SettingsAndReceiptsVersion, {Receipts, FirstReceiptFields}, KeptKeysAndReceiptsVersion},
+        {KeptKeysAndReceiptsVersion, receiptTable()},
     };
     return all;
 }
 
 } // namespace
 
+const Table &receiptTable()
+{
+    static const Table receipts{Receipts, FirstReceiptFields + QStringList{
+        "学校", "年级", "学号", "姓名", "专业", "学期", "日期", "本学期应交费用", "实际交费", "大写", "本次欠费",
+        "状态", "作废时间", "作废人", "作废原因"}};
+    return receipts;
+}
+
 QList<Table> tablesAt(int version)
 {
     QList<Table> held = tables();
     for (const LaterTable &later : laterTables()) {
-        if (version >= later.since)
+        if (version >= later.since && version < later.until)
             held << later.table;
     }
     return held;
@@ -119,7 +135,7 @@ QList<Statement> createTables(Engine engine)
 {
     QList<Statement> statements;
     for (const Table &t : tables()) {
-        QStringList columns{dialect::keyColumn(engine)};
+        QStringList columns{dialect::reusableKeyColumn(engine)};
         // Every field keeps exactly what was typed (科目分数 too: "90.0" and "优" alike);
         // a statement that needs a score as a number says so itself.
         for (const QString &field : t.fields)
@@ -155,7 +171,7 @@ QList<Statement> indexesEndInTheKey(Engine engine)
 QList<Statement> auditTrail(Engine engine)
 {
     const bool server = engine == Engine::Server;
-    QStringList columns{dialect::keyColumn(engine), QStringLiteral("序号 BIGINT NOT NULL") + (server ? QStringLiteral(" UNIQUE") : QString())};
+    QStringList columns{dialect::reusableKeyColumn(engine), QStringLiteral("序号 BIGINT NOT NULL") + (server ? QStringLiteral(" UNIQUE") : QString())};
     for (const QString &field : auditTable().fields.mid(1))
         columns << dialect::textColumn(field, engine);
     QList<Statement> statements{
@@ -174,7 +190,7 @@ QList<Statement> settingsAndReceipts(Engine engine)
     for (const LaterTable &later : laterTables()) {
         if (later.since != SettingsAndReceiptsVersion)
             continue;
-        QStringList columns{dialect::keyColumn(engine)};
+        QStringList columns{dialect::reusableKeyColumn(engine)};
         for (const QString &field : later.table.fields) {
             columns << (field == u"交费编号" ? field + QStringLiteral(" BIGINT NOT NULL")
                                                            : dialect::textColumn(field, engine) + QStringLiteral(" NOT NULL"));
@@ -204,21 +220,103 @@ QList<Statement> arrearsCounts(Engine engine)
                           .arg(Fees, dialect::plainFen(QStringLiteral("本次欠费"), engine)))};
 }
 
-// Numbered migrations: entry i brings version i to version i + 1.
-const QList<std::function<QList<Statement>(Engine)>> &migrations()
+// Version 6: a key is never given twice, and a receipt keeps what it printed.
+// A file gave a deleted row's key to the next row added, so that a receipt of a deleted
+// payment passed to the next payment: its tables are made again, their keys counted from the
+// highest ever given (a payment's from the highest any receipt names, too). A server's never
+// went back. A receipt holds its whole content and whether it is still valid; a payment has at
+// most one valid receipt, and one voided keeps its number.
+void keysKeptAndReceiptsKept(const QSqlDatabase &database, Engine engine)
 {
-    static const QList<std::function<QList<Statement>(Engine)>> steps = {createTables, indexesEndInTheKey, auditTrail,
-                                                                          settingsAndReceipts, arrearsCounts};
+    const QStringList added = receiptTable().fields.mid(FirstReceiptFields.size());
+    const auto addedColumn = [engine](const QString &field) {
+        return dialect::textColumn(field, engine)
+               + (field == u"状态" ? QStringLiteral(" NOT NULL DEFAULT '有效'") : QStringLiteral(" NOT NULL DEFAULT ''"));
+    };
+    if (engine == Engine::Server) {
+        for (const QString &field : added)
+            db::execute(Statement(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2").arg(Receipts, addedColumn(field))),
+                        database);
+    } else {
+        for (const Table &table : tablesAt(KeptKeysAndReceiptsVersion - 1)) {
+            QStringList indexes;
+            for (const QSqlRecord &row :
+                 db::records(Statement(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                                                      "AND sql IS NOT NULL ORDER BY name"),
+                                       {table.name}),
+                             database))
+                indexes << row.value(0).toString();
+            // The columns as the steps before made them, but the key.
+            QStringList columns{dialect::keyColumn(engine)};
+            QStringList copied{IdField};
+            for (const QSqlRecord &row :
+                 db::records(Statement(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?) WHERE pk = 0 ORDER BY cid"),
+                                       {table.name}),
+                             database)) {
+                const QString name = row.value(0).toString();
+                columns << QStringLiteral("%1 %2%3").arg(name, row.value(1).toString(),
+                                                         row.value(2).toInt() ? QStringLiteral(" NOT NULL") : QString());
+                copied << name;
+            }
+            if (table.name == Receipts) {
+                for (const QString &field : added) {
+                    if (!copied.contains(field))
+                        columns << addedColumn(field);
+                }
+            }
+            const QString before = QStringLiteral("morvane_before_6");
+            db::execute(Statement(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(table.name, before)), database);
+            db::execute(Statement(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(QStringLiteral(", ")))),
+                        database);
+            db::execute(Statement(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY %4")
+                                      .arg(table.name, copied.join(QStringLiteral(", ")), before, IdField)),
+                        database);
+            db::execute(Statement(QStringLiteral("DROP TABLE %1").arg(before)), database);
+            for (const QString &index : std::as_const(indexes))
+                db::execute(Statement(index), database);
+        }
+        // No payment is given the key a receipt names.
+        db::execute(Statement(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, 0 WHERE NOT EXISTS "
+                                             "(SELECT 1 FROM sqlite_sequence WHERE name = ?)"),
+                              {Fees, Fees}),
+                    database);
+        db::execute(Statement(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, (SELECT COALESCE(max(交费编号), 0) FROM %1)) "
+                                             "WHERE name = ?")
+                                  .arg(Receipts),
+                              {Fees}),
+                    database);
+    }
+    db::execute(Statement(QStringLiteral("DROP INDEX IF EXISTS %1_交费编号").arg(Receipts)), database);
+    db::execute(Statement(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_有效 ON %1 (交费编号) WHERE 状态 = '有效'").arg(Receipts)),
+                database);
+    receipts::completeIssued(database);
+}
+
+using Step = std::function<void(const QSqlDatabase &, Engine)>;
+
+// A step that is a list of statements.
+Step statements(QList<Statement> (*make)(Engine))
+{
+    return [make](const QSqlDatabase &database, Engine engine) {
+        for (const Statement &statement : make(engine))
+            db::execute(statement, database);
+    };
+}
+
+// Numbered migrations: entry i brings version i to version i + 1.
+const QList<Step> &migrations()
+{
+    static const QList<Step> steps = {statements(createTables),        statements(indexesEndInTheKey),
+                                      statements(auditTrail),          statements(settingsAndReceipts),
+                                      statements(arrearsCounts),       keysKeptAndReceiptsKept};
     return steps;
 }
 
 // Runs the migrations that bring version `from` to version `to`.
 void runMigrations(const QSqlDatabase &database, Engine engine, int from, int to)
 {
-    for (int v = from; v < to && v < int(migrations().size()); ++v) {
-        for (const Statement &statement : migrations().at(v)(engine))
-            db::execute(statement, database);
-    }
+    for (int v = from; v < to && v < int(migrations().size()); ++v)
+        migrations().at(v)(database, engine);
 }
 
 int pragma(const QString &name, const QSqlDatabase &database)

@@ -16,7 +16,8 @@ inline const QString Grades = QStringLiteral("成绩表");
 inline const QString Fees = QStringLiteral("交费表");
 // Settings every PC shares (the school's name), one row per item.
 inline const QString Settings = QStringLiteral("设置表");
-// One row per receipt printed: its number, the payment's id, when and by whom first printed.
+// One row per receipt number given: the payment's id, when and by whom, what it printed, and
+// whether, when, by whom and why it was voided.
 inline const QString Receipts = QStringLiteral("收据表");
 
 // The trail of who changed what, when (see data/audit); kept beside the six tables.
@@ -35,6 +36,8 @@ struct Table
 const QList<Table> &tables();
 // The trail's table: its fields in stored order, without `id`.
 const Table &auditTable();
+// The receipts' register: each number given, the content it printed, and whether it was voided.
+const Table &receiptTable();
 // The six table names, in the order of tables().
 QStringList tableNames();
 // Every table a database of schema `version` holds, in the order they were made: the six,

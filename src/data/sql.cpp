@@ -340,7 +340,7 @@ qint64 insertRow(const QString &table, const FieldValues &values, const QSqlData
     return query.next() ? query.value(0).toLongLong() : 0;
 }
 
-int updateRow(const QString &table, qint64 id, const FieldValues &values)
+int updateRow(const QString &table, qint64 id, const FieldValues &values, const QSqlDatabase &database)
 {
     QStringList sets;
     Statement statement;
@@ -350,12 +350,12 @@ int updateRow(const QString &table, qint64 id, const FieldValues &values)
     }
     statement.sql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, sets.join(QStringLiteral(", ")));
     statement.values << id;
-    return execute(statement);
+    return execute(statement, database);
 }
 
-int deleteRow(const QString &table, qint64 id)
+int deleteRow(const QString &table, qint64 id, const QSqlDatabase &database)
 {
-    return execute(Statement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id}));
+    return execute(Statement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id}), database);
 }
 
 Transaction::Transaction(Isolation isolation, const QSqlDatabase &database, const QString &first) : m_database(database)

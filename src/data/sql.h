@@ -55,8 +55,8 @@ QList<QSqlRecord> records(const Statement &statement, const QSqlDatabase &databa
 // Appends one row; field names come from the program, never from input. Returns the id.
 qint64 insertRow(const QString &table, const FieldValues &values, const QSqlDatabase &database = connection());
 // Rewrites fields of the row with this id; returns rows affected (0 or 1).
-int updateRow(const QString &table, qint64 id, const FieldValues &values);
-int deleteRow(const QString &table, qint64 id);
+int updateRow(const QString &table, qint64 id, const FieldValues &values, const QSqlDatabase &database = connection());
+int deleteRow(const QString &table, qint64 id, const QSqlDatabase &database = connection());
 
 // Rolls back on destruction unless commit() was called, so an early return or an
 // exception leaves the database as it was.

@@ -44,22 +44,23 @@ qint64 copyTable(const schema::Table &table, const QSqlDatabase &from, const QSq
     }
     if (read.lastError().isValid())
         fail(read, from);
-    // A server's key counter does not see keys given to it; it goes on after the highest.
+    // A server's key counter does not see keys given to it; it goes on after the highest, and
+    // never back to a key it gave before (rows deleted by a restore keep theirs).
     if (db::engineOf(to) == db::Engine::Server) {
-        db::run(Statement(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
-                                         "COALESCE(MAX(%2), 0) + 1, false) FROM %1")
+        db::run(Statement(QStringLiteral("SELECT setval(counter, GREATEST((SELECT COALESCE(MAX(%2), 0) FROM %1), "
+                                         "COALESCE(pg_sequence_last_value(counter::regclass), 0)) + 1, false) "
+                                         "FROM (SELECT pg_get_serial_sequence('%1', '%2') AS counter) AS s")
                               .arg(table.name, schema::IdField)),
                 to);
     }
     return rows;
 }
 
-// A database file of this program, opened read-only beside the program's connection.
 // The file to copy from: read-only, and one of ours.
 class SourceFile
 {
 public:
-    explicit SourceFile(const QString &path) : m_file(existing(path), db::OtherFile::ReadOnly)
+    explicit SourceFile(const QString &path) : m_source(path), m_file(existing(path), db::OtherFile::ReadOnly)
     {
         schema::Mark mark;
         try {
@@ -80,10 +81,32 @@ private:
         return path;
     }
 
+    QString m_source;
     db::OtherFile m_file;
 };
 
 } // namespace
+
+LatestFile::LatestFile(const QString &path)
+{
+    const SourceFile source(path);
+    if (schema::readMark(source.database()).version >= schema::latestVersion()) {
+        m_file = std::make_unique<db::OtherFile>(path, db::OtherFile::ReadOnly);
+        return;
+    }
+    // An older file is brought up to date as opening it would, in a private copy: the file
+    // itself is only read.
+    m_folder = std::make_unique<QTemporaryDir>();
+    if (!m_folder->isValid())
+        throw DbError(QStringLiteral("无法在临时文件夹 %1 中建立文件：%2")
+                          .arg(QDir::toNativeSeparators(QDir::tempPath()), m_folder->errorString()));
+    const QString copy = m_folder->filePath(QStringLiteral("upgraded.db"));
+    db::execute(Statement(QStringLiteral("VACUUM INTO ?"), {copy}), source.database());
+    m_file = std::make_unique<db::OtherFile>(copy);
+    schema::migrate(m_file->database());
+}
+
+LatestFile::~LatestFile() = default;
 
 Counts copyTables(const QSqlDatabase &from, const QSqlDatabase &to)
 {
@@ -96,7 +119,7 @@ Counts copyTables(const QSqlDatabase &from, const QSqlDatabase &to)
 
 Counts copyFileToServer(const QString &file, const server::Address &address, const QString &password)
 {
-    const SourceFile source(file);
+    const LatestFile source(file);
     db::openServer(address, password);
     try {
         Counts counts;

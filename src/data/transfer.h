@@ -1,11 +1,15 @@
 #pragma once
 
+#include "data/database.h"
 #include "data/server.h"
 
 #include <QList>
 #include <QSqlDatabase>
 #include <QPair>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
 
 // Moving the tables (the six and those later versions added) between a database file and a
 // server: an office moving onto a server, a server's backup written as a file, a backup file
@@ -20,6 +24,23 @@ using Counts = QList<QPair<QString, qint64>>;
 // new rows on `to` then get keys after them. Run inside the callers' transactions. Throws
 // DbError.
 Counts copyTables(const QSqlDatabase &from, const QSqlDatabase &to);
+
+// A database file of this program to copy from, as this version keeps its tables: the file
+// itself when it is at the latest version, else an upgraded private copy of it (the file is
+// only read). Throws DbError when it is no database of ours, or of a newer version.
+class LatestFile
+{
+public:
+    explicit LatestFile(const QString &path);
+    ~LatestFile();
+    LatestFile(const LatestFile &) = delete;
+    LatestFile &operator=(const LatestFile &) = delete;
+    const QSqlDatabase &database() const { return m_file->database(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder; // the copy's, when one was made
+    std::unique_ptr<db::OtherFile> m_file;
+};
 
 // Copies the tables of the database file `file` into the server database `address`,
 // which must be empty (or hold only the program's empty tables), in one transaction, keys

@@ -22,7 +22,8 @@ Frm_UpdateStruJF::Frm_UpdateStruJF(const Statement &QuerySql, qint16 AdminFlag, 
     m_ui->DataGrid1->setColumnWidthsTwips(columnWidthsTwips());
     connect(m_ui->DataGrid1, &RecordGrid::rowClicked, this, [this] {
         m_boxes.fill(m_ui->DataGrid1->currentRecord());
-        m_ui->cmdShouJu->setEnabled(true);
+        // Receipts are given by those who may enter payments.
+        m_ui->cmdShouJu->setEnabled(m_AdminFlag == 1);
     });
     connect(m_ui->cmdShouJu, &QPushButton::clicked, this, [this] { printReceipt(*m_ui->DataGrid1, this); });
     connect(m_ui->Command1, &QPushButton::clicked, this, &Frm_UpdateStruJF::modifyPayment);

@@ -1,57 +1,42 @@
 #include "fees/receiptprint.h"
 
 #include "data/dberror.h"
-#include "data/money.h"
 #include "data/receipts.h"
-#include "data/settings.h"
-#include "fees/feetable.h"
 #include "reports/receipt.h"
 #include "reports/reportpreview.h"
 #include "ui/prompt.h"
 #include "ui/recordgrid.h"
 
-#include <QSqlRecord>
-
 namespace fees {
 
 namespace {
 
-qint64 fenOf(const QSqlRecord &payment, const QString &field)
+reports::ReceiptContent contentOf(const receipts::Receipt &receipt)
 {
-    return money::read(payment.value(field).toString()).fen.value_or(0);
-}
-
-reports::ReceiptContent contentOf(const receipts::Receipt &receipt, const QString &school)
-{
-    const QSqlRecord &payment = receipt.payment;
-    const auto text = [&payment](const QString &field) { return payment.value(field).toString(); };
-    return {.school = school,
+    return {.school = receipt.school,
             .number = receipt.number,
-            .date = receipt.firstPrinted.date().toString(Qt::ISODate),
+            .date = receipt.issued.date().toString(Qt::ISODate),
+            .grade = receipt.grade,
+            .studentNumber = receipt.studentNumber,
+            .name = receipt.name,
+            .major = receipt.major,
+            .semester = receipt.semester,
+            .paid = receipt.paid,
+            .capitals = receipt.capitals,
+            .due = receipt.due,
+            .owed = receipt.owed,
+            .clerk = receipt.issuedBy,
             .reprint = receipt.reprint,
-            .grade = text(Grade),
-            .studentNumber = text(Number),
-            .name = text(Name),
-            .major = text(Major),
-            .semester = text(Semester),
-            .paidFen = fenOf(payment, Paid),
-            .dueFen = fenOf(payment, Due),
-            .owedFen = fenOf(payment, Owed),
-            .clerk = receipt.printedBy};
+            .reprinted = receipt.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            .reprintedBy = receipt.printedBy,
+            .voided = receipt.status == receipts::Voided};
 }
 
 } // namespace
 
-QString receiptProblem(const QSqlRecord &payment)
+void showReceipt(const receipts::Receipt &receipt, QWidget *parent)
 {
-    for (const QString &field : {Paid, Due, Owed}) {
-        const money::Amount amount = money::read(payment.value(field).toString());
-        if (!amount.fen)
-            return QStringLiteral("%1：%2").arg(field, amount.problem);
-        if (field == Paid && *amount.fen < 0)
-            return QStringLiteral("%1：收据上的交费金额不能为负数").arg(field);
-    }
-    return {};
+    reports::showReport(reports::Dat_ShouJu(), reports::receiptRows(contentOf(receipt)), parent);
 }
 
 void printReceipt(const RecordGrid &grid, QWidget *parent)
@@ -63,13 +48,8 @@ void printReceipt(const RecordGrid &grid, QWidget *parent)
     }
     QString problem;
     std::optional<receipts::Receipt> receipt;
-    QString school;
     try {
-        school = settings::value(settings::SchoolName);
-        receipt = receipts::forPayment(*clicked, QDateTime::currentDateTime(), [&problem](const QSqlRecord &payment) {
-            problem = receiptProblem(payment);
-            return problem.isEmpty();
-        });
+        receipt = receipts::forPayment(*clicked, QDateTime::currentDateTime(), &problem);
     } catch (const DbError &error) {
         ui::reportDbError(error);
         return;
@@ -83,7 +63,8 @@ void printReceipt(const RecordGrid &grid, QWidget *parent)
                  ui::Icon::Exclamation);
         return;
     }
-    reports::showReport(reports::Dat_ShouJu(), reports::receiptRows(contentOf(*receipt, school)), parent);
+    // The number is recorded by now: a print that fails is printed again by 补打.
+    showReceipt(*receipt, parent);
 }
 
 } // namespace fees

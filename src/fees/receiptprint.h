@@ -2,20 +2,20 @@
 
 #include <QString>
 
-class QSqlRecord;
 class QWidget;
 class RecordGrid;
 
+namespace receipts {
+struct Receipt;
+}
+
 namespace fees {
 
-// Why a payment's stored amounts cannot go on a receipt: "" when they can. The amount paid,
-// the amount due and the amount owed must each be a sum of money, the amount paid not below
-// zero.
-QString receiptProblem(const QSqlRecord &payment);
-
 // "打印收据": the receipt of the payment clicked in `grid`, shown in the report preview; the
-// first printing gives it the next number, a reprint shows that number marked 补打. Tells the
-// user instead when no row was clicked, the row is gone, or an amount is not a sum.
+// first printing gives it the next number, a reprint shows what it printed then, marked 补打.
+// Tells the user instead when no row was clicked, the row is gone, or an amount is not a sum.
 void printReceipt(const RecordGrid &grid, QWidget *parent);
+// Shows `receipt` (a printing of it) in the report preview.
+void showReceipt(const receipts::Receipt &receipt, QWidget *parent);
 
 } // namespace fees

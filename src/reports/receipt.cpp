@@ -1,7 +1,5 @@
 #include "reports/receipt.h"
 
-#include "data/money.h"
-
 namespace reports {
 
 namespace {
@@ -27,6 +25,11 @@ Box field(const QString &field, int left, int top, int width, FontSpec font = Bo
           Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
     return Box{QStringLiteral("txt") + field, left, top, width, Line, {}, field, font, alignment};
+}
+
+Box field(const QString &field, int left, int top, int width, int height, FontSpec font, Qt::Alignment alignment)
+{
+    return Box{QStringLiteral("txt") + field, left, top, width, height, {}, field, font, alignment};
 }
 
 // A captioned value on the body's grid: `row` from the top, `column` 0 to 2.
@@ -80,6 +83,10 @@ const ReportDefinition &Dat_ShouJu()
                                   BodyTop + 7 * Line, Column)
                        << caption(QStringLiteral("lblSign2"), QStringLiteral("交款人签字：____________"), 2 * Column,
                                   BodyTop + 7 * Line, Width - 2 * Column);
+        d.detail.boxes << field(QStringLiteral("补打说明"), 0, BodyTop + 6 * Line, Width);
+        // Stamped on a voided receipt, beside the amounts, where no other text runs.
+        d.detail.boxes << field(QStringLiteral("作废"), 2 * Column, BodyTop + 3 * Line, Width - 2 * Column, 3 * Line,
+                                {QStringLiteral("宋体"), 36, true}, Qt::AlignHCenter | Qt::AlignVCenter);
         // Along the bottom of the stub only.
         d.detail.boxes << field(QStringLiteral("撕线"), 0, CopyHeight - Line, Width, BodyFont,
                                 Qt::AlignHCenter | Qt::AlignVCenter);
@@ -92,15 +99,18 @@ RowSet receiptRows(const ReceiptContent &content)
 {
     RowSet rows;
     rows.fields = QStringList{"学校", "补打", "联次", "收据编号", "日期", "年级", "学号", "姓名", "专业", "学期",
-                              "实际交费", "大写", "本学期应交费用", "本次欠费", "收款人", "撕线"};
+                              "实际交费", "大写", "本学期应交费用", "本次欠费", "收款人", "撕线", "补打说明", "作废"};
+    const QString reprintLine = content.reprint ? QStringLiteral("补打时间：%1    补打人：%2")
+                                                      .arg(content.reprinted, content.reprintedBy)
+                                                : QString();
     const QString tearLine = QStringLiteral("- - - - - - - - - - - - - - - - 沿此线撕开 - - - - - - - - - - - - - - - -");
     const QList<QPair<QString, QString>> copies = {{QStringLiteral("第一联  存根"), tearLine},
                                                    {QStringLiteral("第二联  收据"), QString()}};
     for (const auto &[copy, tear] : copies) {
         rows.append({content.school, content.reprint ? ReprintMark : QString(), copy, content.number, content.date,
                      content.grade, content.studentNumber, content.name, content.major, content.semester,
-                     QStringLiteral("¥") + money::figures(content.paidFen), money::capitals(content.paidFen),
-                     money::figures(content.dueFen), money::figures(content.owedFen), content.clerk, tear});
+                     QStringLiteral("¥") + content.paid, content.capitals, content.due, content.owed, content.clerk, tear,
+                     reprintLine, content.voided ? VoidMark : QString()});
     }
     return rows;
 }

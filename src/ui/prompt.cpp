@@ -140,6 +140,10 @@ std::optional<QString> askPassword(const QString &text, const QString &title)
 
 void reportDbError(const DbError &error)
 {
+    if (dynamic_cast<const NotAllowed *>(&error)) {
+        tell(error.text(), QStringLiteral("提示"), Icon::Exclamation);
+        return;
+    }
     tell(QStringLiteral("数据库操作失败：") + error.text(), QStringLiteral("错误"), Icon::Critical);
 }
 

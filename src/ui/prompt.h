@@ -52,7 +52,8 @@ bool askYesNo(const QString &text, const QString &title, Icon icon = Icon::None,
 bool askOkCancel(const QString &text, const QString &title, Icon icon = Icon::None);
 // A password typed in a small OK/Cancel dialog, echoed as "*"; nullopt when cancelled.
 std::optional<QString> askPassword(const QString &text, const QString &title = AppTitle);
-// "数据库操作失败：" and the engine's text, title "错误", critical icon.
+// "数据库操作失败：" and the engine's text, title "错误", critical icon; a right the login lacks
+// (NotAllowed) as "对不起，您没有这个权限！", title "提示", exclamation.
 void reportDbError(const DbError &error);
 
 } // namespace ui

@@ -61,6 +61,7 @@ void RecordGrid::chooseClickedRow(int row)
         return;
     selectRow(row);
     m_clickedId = currentId();
+    m_clickedRecord = m_clickedId ? currentRecord() : QSqlRecord();
     emit rowClicked();
 }
 
@@ -72,6 +73,7 @@ void RecordGrid::setRecordSource(const Statement &statement)
 void RecordGrid::refresh()
 {
     m_clickedId.reset();
+    m_clickedRecord = QSqlRecord();
     try {
         m_model->load(m_source);
     } catch (...) {

@@ -49,6 +49,9 @@ public:
     // The id of the row the user last clicked since the last refresh (the current row can
     // also move by the keyboard or when the grid takes the focus).
     std::optional<qint64> clickedId() const { return m_clickedId; }
+    // That row as it was read when the user clicked it (empty without a click): a change goes
+    // ahead only while the stored row still holds it.
+    const QSqlRecord &clickedRecord() const { return m_clickedRecord; }
     QSqlRecord record(int row) const;
 
     // Widths in twips of the visible columns, in their order.
@@ -80,4 +83,5 @@ private:
     QStringList m_shownFields;
     bool m_refreshWhenShown = false;
     std::optional<qint64> m_clickedId;
+    QSqlRecord m_clickedRecord;
 };

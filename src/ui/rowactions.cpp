@@ -1,6 +1,8 @@
 #include "ui/rowactions.h"
 
+#include "data/audit.h"
 #include "data/dberror.h"
+#include "data/receipts.h"
 #include "ui/prompt.h"
 #include "ui/recordgrid.h"
 
@@ -12,6 +14,7 @@ namespace ui {
 namespace {
 
 const QString QuestionTitle = QStringLiteral("提示");
+const QString ChangedElsewhere = QStringLiteral("该记录已被其他用户修改或删除，请重新查询。");
 
 void tellNoRow(RowAction action)
 {
@@ -78,34 +81,80 @@ std::optional<qint64> chosenRow(const RecordGrid &grid, const entry::RowKey &key
     case entry::RowChoice::NoRow:
         tellNoRow(action);
         break;
+    case entry::RowChoice::ClickedGone:
+        tell(ChangedElsewhere);
+        break;
     }
     return std::nullopt;
 }
 
 namespace {
 
-enum class Written { Done, Gone, Refused };
+// The row chosen as the clerk saw it: as it was read at the click, or as it is stored now
+// when it was looked up by what is typed.
+QSqlRecord seenRow(const RecordGrid &grid, const entry::RowKey &key, qint64 id)
+{
+    if (grid.clickedId() == id)
+        return grid.clickedRecord();
+    return audit::rowOf(key.table, id);
+}
 
-// The chosen row, the question, and on Yes `write` of that row.
+// A modification screen never writes the field that finds the row. Typed over the clicked
+// row's, it would be dropped without a word: the clerk is told first, and nothing is written.
+bool keyKept(const RecordGrid &grid, const entry::RowKey &key)
+{
+    if (!grid.clickedId())
+        return true;
+    const QString stored = grid.clickedRecord().value(key.field).toString();
+    if (stored.trimmed() == key.value.trimmed())
+        return true;
+    tell(QStringLiteral("本窗口不能修改%1：所选记录的%1是“%2”，您输入的是“%3”。请把%1改回“%2”后再修改。")
+             .arg(key.field, stored, key.value));
+    return false;
+}
+
+// The chosen row, the question, and on Yes `write` of that row as `guard` allows. A payment
+// whose valid receipt the write would leave wrong asks again, naming the receipt, and on Yes
+// writes voiding it.
 bool actOnChosenRow(const RecordGrid &grid, const entry::RowKey &key, RowAction action,
-                    const std::function<Written(qint64)> &write)
+                    const std::function<entry::Rewritten(qint64, const entry::Guard &)> &write)
 {
     try {
         const std::optional<qint64> id = chosenRow(grid, key, action);
         if (!id)
             return false;
+        entry::Guard guard{seenRow(grid, key, *id)};
         if (!(action == RowAction::Delete ? confirmDelete() : confirmModify()))
             return true;
-        switch (write(*id)) {
-        case Written::Done:
-            return true;
-        case Written::Gone:
-            tellNoRow(action);
-            return true;
-        case Written::Refused:
-            return false;
+        for (;;) {
+            switch (write(*id, guard)) {
+            case entry::Rewritten::Done:
+                return true;
+            case entry::Rewritten::Gone:
+                if (grid.clickedId() == id)
+                    tell(ChangedElsewhere);
+                else
+                    tellNoRow(action);
+                return true;
+            case entry::Rewritten::Changed:
+                tell(ChangedElsewhere);
+                return true;
+            case entry::Rewritten::Duplicate:
+                return false;
+            case entry::Rewritten::ReceiptIssued: {
+                const std::optional<QString> number = receipts::validNumberOf(*id);
+                if (!number)
+                    continue; // voided meanwhile: nothing to ask any more
+                const QString question = QStringLiteral("该交费记录已开具收据 %1，%2后这张收据作废，是否继续？")
+                                             .arg(*number, action == RowAction::Delete ? QStringLiteral("删除")
+                                                                                       : QStringLiteral("修改"));
+                if (!askYesNo(question, QuestionTitle))
+                    return false;
+                guard.voidReceipt = *number;
+                break;
+            }
+            }
         }
-        return false;
     } catch (const DbError &error) {
         reportDbError(error);
         return false;
@@ -116,25 +165,20 @@ bool actOnChosenRow(const RecordGrid &grid, const entry::RowKey &key, RowAction 
 
 bool deleteChosenRow(const RecordGrid &grid, const entry::RowKey &key)
 {
-    return actOnChosenRow(grid, key, RowAction::Delete, [&key](qint64 id) {
-        return entry::remove(key.table, id) ? Written::Done : Written::Gone;
-    });
+    return actOnChosenRow(grid, key, RowAction::Delete,
+                          [&key](qint64 id, const entry::Guard &guard) { return entry::removeChosen(key.table, id, guard); });
 }
 
 bool modifyChosenRow(const RecordGrid &grid, const entry::RowKey &key, const DuplicateKey &duplicate,
                      const std::function<db::FieldValues(qint64 id)> &changes)
 {
-    return actOnChosenRow(grid, key, RowAction::Modify, [&](qint64 id) {
-        switch (entry::updateUnlessDuplicate(key.table, id, duplicate.fields, changes(id))) {
-        case entry::Rewritten::Done:
-            return Written::Done;
-        case entry::Rewritten::Gone:
-            return Written::Gone;
-        case entry::Rewritten::Duplicate:
+    if (!keyKept(grid, key))
+        return false;
+    return actOnChosenRow(grid, key, RowAction::Modify, [&](qint64 id, const entry::Guard &guard) {
+        const entry::Rewritten result = entry::updateUnlessDuplicate(key.table, id, duplicate.fields, changes(id), guard);
+        if (result == entry::Rewritten::Duplicate)
             tell(duplicate.message);
-            return Written::Refused;
-        }
-        return Written::Refused;
+        return result;
     });
 }
 

@@ -68,13 +68,18 @@ enum class RowAction { Delete, Modify };
 // Throws DbError.
 std::optional<qint64> chosenRow(const RecordGrid &grid, const entry::RowKey &key, RowAction action);
 
-// Deletes the chosen row after the question. True when the question was answered, Yes or No
-// (the screen then shows its list afresh); false when there was no row to act on or the
+// Deletes the chosen row after the question, while it still holds what the clerk chose
+// (else "该记录已被其他用户修改或删除，请重新查询。" and nothing is written). A payment with a valid
+// receipt is deleted only after a second question, naming the receipt, which is then voided.
+// True when the question was answered, Yes or No (the screen then shows its list afresh);
+// false when there was no row to act on, the receipt's question was answered No, or the
 // database failed (the user has been told).
 bool deleteChosenRow(const RecordGrid &grid, const entry::RowKey &key);
 // Rewrites the chosen row with `changes` of it after the question, unless that would make it
-// a duplicate under `duplicate` (the user is told its message and nothing is written). True
-// and false as for a delete; false also after a refused duplicate.
+// a duplicate under `duplicate` (the user is told its message and nothing is written). The
+// key field is never written: typed over the clicked row's, the clerk is told before the
+// question and nothing is written. Otherwise true and false as for a delete; false also after
+// a refused duplicate.
 bool modifyChosenRow(const RecordGrid &grid, const entry::RowKey &key, const DuplicateKey &duplicate,
                      const std::function<db::FieldValues(qint64 id)> &changes);
 

@@ -59,18 +59,6 @@ void writeFourEntries(const TestDb &fixture)
     QSqlDatabase::removeDatabase("days");
 }
 
-// Chooses `text` in a list box with the keyboard.
-void choose(QComboBox *list, const QString &text)
-{
-    const int index = list->findText(text);
-    if (index < 0)
-        qFatal("%s offers no %s", qPrintable(list->objectName()), qPrintable(text));
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_Home);
-    for (int i = 0; i < index; ++i)
-        QTest::keyClick(list, Qt::Key_Down);
-}
-
 // Fills the filter boxes (FilterBoxes' order; an empty list text is "全部") and presses "查询".
 void filter(QWidget *screen, const QStringList &texts)
 {

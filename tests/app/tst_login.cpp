@@ -332,8 +332,8 @@ void TestLogin::commandsFollowTheRoleAcrossRelogin()
         if (action->objectName().startsWith("Mun_") && !action->isSeparator() && !action->menu())
             everyCommand << action->objectName();
     }
-    QCOMPARE(everyCommand.size(), 33);
-    QCOMPARE(Frm_Main::AdminCommands.size(), 23);
+    QCOMPARE(everyCommand.size(), 34);
+    QCOMPARE(Frm_Main::AdminCommands.size(), 24);
     for (const QString &name : everyCommand)
         QVERIFY2(main->command(name)->isEnabled() == !Frm_Main::AdminCommands.contains(name), qPrintable(name));
 

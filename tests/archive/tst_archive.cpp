@@ -584,9 +584,10 @@ void TestArchive::modifyTouchesOnlyTheChosenRecord_data()
     QTest::newRow("the long address lengthened") << QList<int>{1} << QStringList{"Text9=" + longAddress + "号"}
                                                  << changed << QStringList{"1:家庭地址=" + longAddress + "号"};
     QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << changed << QStringList{};
-    // The clicked record is the one changed, whatever the number typed; its number stays.
+    // The number is never changed here: typed over the clicked record's, the clerk is told
+    // before the question, and nothing is written.
     QTest::newRow("number typed over the click") << QList<int>{0} << QStringList{"Text1=2004002", "Text8=上海"}
-                                                 << changed << QStringList{"0:籍贯=上海"};
+                                                 << QStringList{"本窗口不能修改学号：所选记录的学号是“2004001”，您输入的是“2004002”。请把学号改回“2004001”后再修改。"} << QStringList{};
     QTest::newRow("name of another record of the number") << QList<int>{0} << QStringList{"Text2=张四"} << twin
                                                           << QStringList{};
     QTest::newRow("the same name with blanks") << QList<int>{0} << QStringList{"Text2= 张四"} << twin << QStringList{};

@@ -564,14 +564,18 @@ void TestClasses::deleteActsOnTheChosenRow()
 void TestClasses::rowGoneBeforeTheWriteIsReported_data()
 {
     QTest::addColumn<bool>("modify");
+    QTest::addColumn<bool>("clicked"); // else the row is found by what is typed
     QTest::addColumn<QString>("message");
-    QTest::newRow("delete") << false << QStringLiteral("没有找到要删除的记录！");
-    QTest::newRow("modify") << true << QStringLiteral("没有找到要修改的记录！");
+    const QString elsewhere = QStringLiteral("该记录已被其他用户修改或删除，请重新查询。");
+    QTest::newRow("delete") << false << true << elsewhere;
+    QTest::newRow("modify") << true << true << elsewhere;
+    QTest::newRow("modify, typed") << true << false << QStringLiteral("没有找到要修改的记录！");
 }
 
 void TestClasses::rowGoneBeforeTheWriteIsReported()
 {
     QFETCH(bool, modify);
+    QFETCH(bool, clicked);
     QFETCH(QString, message);
     // Another program deletes the row while the question is open.
     class DeletingPrompter : public FakePrompter
@@ -590,7 +594,10 @@ void TestClasses::rowGoneBeforeTheWriteIsReported()
     const std::unique_ptr<QDialog> screen =
         makeScreen(modify ? "Frm_UpdateClass" : "Frm_AddClass", Statement("select * from 班级表"));
     showActive(*screen);
-    clickRow(gridOf(screen.get()), 0);
+    if (clicked)
+        clickRow(gridOf(screen.get()), 0);
+    else
+        typeInto(screen.get(), {"Text1", "Text2", "Text3", "Text4"}, {"2004", "计算机", "45", "王老师"});
     prompter.script({Answer::Yes});
     press(screen.get(), modify ? "Command1" : "Command2");
 
@@ -890,9 +897,10 @@ void TestClasses::modifyTouchesOnlyTheChosenClass_data()
     QTest::newRow("the long remark lengthened") << QList<int>{1} << QStringList{"Text5=" + longRemark + "。"}
                                                 << changed << QStringList{"1:备注=" + longRemark + "。"};
     QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << changed << QStringList{};
-    // The clicked class is the one changed, whatever the grade typed; its grade stays.
-    QTest::newRow("grade typed over the click") << QList<int>{0} << QStringList{"Text1=2005", "Text3=46"} << changed
-                                                << QStringList{"0:人数=46"};
+    // The grade is never changed here: typed over the clicked class's, the clerk is told before
+    // the question, and nothing is written.
+    QTest::newRow("grade typed over the click") << QList<int>{0} << QStringList{"Text1=2005", "Text3=46"}
+                                                << QStringList{"本窗口不能修改年级：所选记录的年级是“2004”，您输入的是“2005”。请把年级改回“2004”后再修改。"} << QStringList{};
     QTest::newRow("major of another class of the grade") << QList<int>{0} << QStringList{"Text2=会计"} << twin
                                                          << QStringList{};
     QTest::newRow("the same major with blanks") << QList<int>{0} << QStringList{"Text2= 会计 "} << twin

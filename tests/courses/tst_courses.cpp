@@ -640,9 +640,10 @@ void TestCourses::modifyTouchesOnlyTheChosenCourse_data()
     QTest::newRow("the long textbook lengthened") << QList<int>{1} << QStringList{"Text5=" + longBook + "二"}
                                                   << changed << QStringList{"1:教材=" + longBook + "二"};
     QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << changed << QStringList{};
-    // The clicked course is the one changed, whatever the major typed; its major stays.
-    QTest::newRow("major typed over the click") << QList<int>{2} << QStringList{"Text1=计算机", "Text7=32"} << changed
-                                                << QStringList{"2:课时=32"};
+    // The major is never changed here: typed over the clicked course's, the clerk is told before
+    // the question, and nothing is written.
+    QTest::newRow("major typed over the click") << QList<int>{2} << QStringList{"Text1=计算机", "Text7=32"}
+                                                << QStringList{"本窗口不能修改专业：所选记录的专业是“英语”，您输入的是“计算机”。请把专业改回“英语”后再修改。"} << QStringList{};
     QTest::newRow("name of another course of the major and grade") << QList<int>{0} << QStringList{"Text4=线性代数"}
                                                                    << twin << QStringList{};
     QTest::newRow("grade and name of another with blanks") << QList<int>{0}

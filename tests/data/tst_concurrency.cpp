@@ -87,7 +87,7 @@ int printReceipts(const QString &where, qint64 first, qint64 last, bool backward
 {
     try {
         openDatabaseAt(where);
-        const Login clerk{QStringLiteral("会计%1").arg(backwards ? 2 : 1), QStringLiteral("用户")};
+        const Login clerk{QStringLiteral("会计%1").arg(backwards ? 2 : 1), QStringLiteral("管理员")};
         login::setCurrent(&clerk);
         for (qint64 i = 0; i <= last - first; ++i) {
             const qint64 id = backwards ? last - i : first + i;
@@ -323,7 +323,7 @@ void TestConcurrency::twoPcsPrintingReceiptsAtOnceGiveEachNumberOnce()
     constexpr int Payments = 40;
     QList<qint64> ids;
     for (int i = 0; i < Payments; ++i)
-        ids << fixture.insert(schema::Fees, {{"学号", QString::number(i)}, {"本次欠费", "0"}});
+        ids << fixture.insert(schema::Fees, {{"学号", QString::number(i)}, {"本学期应交费用", "100"}, {"实际交费", "100"}, {"本次欠费", "0"}});
     const QString where = whereIsTheDatabase(fixture);
     db::close();
     // One PC from the first payment up, the other from the last down: they meet in the middle.
@@ -356,7 +356,9 @@ void TestConcurrency::twoPcsPrintingReceiptsAtOnceGiveEachNumberOnce()
         expected << QStringList{receipts::number(year, sequence)};
     QCOMPARE(fixture.rows("SELECT 收据编号 FROM 收据表 ORDER BY 收据编号"), expected);
     QCOMPARE(audit::check().firstBroken, std::nullopt);
-    QCOMPARE(fixture.count(schema::AuditLog), Payments);
+    // Each number given once, and each payment reprinted by the PC that came second.
+    QCOMPARE(fixture.rows("SELECT 操作, COUNT(*) FROM 操作记录 GROUP BY 操作 ORDER BY 操作"),
+             (QList<QStringList>{{"增加", QString::number(Payments)}, {"补打", QString::number(Payments)}}));
 }
 
 void TestConcurrency::lastingConflictIsWaitedOut_data()
@@ -395,8 +397,8 @@ void TestConcurrency::rowDeletedByAnotherClerkIsNotModified_data()
 {
     QTest::addColumn<bool>("modify"); // on the modification screen, else deleted on the entry screen
     QTest::addColumn<QString>("told");
-    QTest::newRow("modify") << true << "没有找到要修改的记录！";
-    QTest::newRow("delete") << false << "没有找到要删除的记录！";
+    QTest::newRow("modify") << true << "该记录已被其他用户修改或删除，请重新查询。";
+    QTest::newRow("delete") << false << "该记录已被其他用户修改或删除，请重新查询。";
 }
 
 void TestConcurrency::rowDeletedByAnotherClerkIsNotModified()

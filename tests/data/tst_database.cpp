@@ -74,6 +74,8 @@ private slots:
     void receiptNumbersRunPerYearAndAReprintKeepsItsNumber();
     void backupAndRestoreCarrySettingsAndReceipts();
     void olderFileRestoresWithoutSettingsOrReceipts();
+    void keysAreNeverGivenTwice();
+    void upgradeVoidsReceiptsWhosePaymentIdWasReused();
 };
 
 void TestDatabase::initTestCase()
@@ -97,7 +99,8 @@ void TestDatabase::schemaHasItsTablesInOrder()
         {"交费表", {"年级", "学号", "姓名", "专业", "学期", "日期", "本学期应交费用", "实际交费", "本次欠费"}},
         {"操作记录", {"序号", "时间", "用户名", "身份", "电脑", "操作", "表名", "关键字", "修改前", "修改后", "校验值"}},
         {"设置表", {"项目", "内容"}},
-        {"收据表", {"收据编号", "交费编号", "打印时间", "打印人"}},
+        {"收据表", {"收据编号", "交费编号", "打印时间", "打印人", "学校", "年级", "学号", "姓名", "专业", "学期", "日期",
+                    "本学期应交费用", "实际交费", "大写", "本次欠费", "状态", "作废时间", "作废人", "作废原因"}},
     };
     const QStringList tables = fixture.tables();
     QCOMPARE(tables.size(), expected.size());
@@ -129,16 +132,23 @@ void TestDatabase::existingFileOpensUnchanged()
 void TestDatabase::olderDatabaseIsUpgradedOnlyAfterItsCopy()
 {
     TestDb fixture;
-    fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
     const QString folder = backup::folder();
     const QString name = backup::baseName();
     // The database as the version before the trail left it.
-    for (const char *sql : {"DROP TABLE 收据表", "DROP TABLE 设置表", "DROP INDEX 交费表_欠费", "DROP INDEX 交费表_欠费金额",
-                            "DROP INDEX 交费表_欠费笔数", "DROP TABLE 操作记录"})
-        db::execute(Statement(QString::fromUtf8(sql)));
-    db::execute(Statement(TestDb::onServer() ? "UPDATE morvane_meta SET value = '2' WHERE key = 'schema_version'"
-                                             : "PRAGMA user_version = 2"));
-    db::close();
+    if (TestDb::onServer()) {
+        fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
+        for (const char *sql : {"DROP TABLE 收据表", "DROP TABLE 设置表", "DROP INDEX 交费表_欠费", "DROP INDEX 交费表_欠费金额",
+                                "DROP INDEX 交费表_欠费笔数", "DROP TABLE 操作记录"})
+            db::execute(Statement(QString::fromUtf8(sql)));
+        db::execute(Statement("UPDATE morvane_meta SET value = '2' WHERE key = 'schema_version'"));
+        db::close();
+    } else {
+        db::close();
+        QVERIFY(QFile::remove(fixture.path()));
+        const db::OtherFile file(fixture.path());
+        schema::makeAtVersion(file.database(), 2);
+        db::insertRow(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}}, file.database());
+    }
 
     // Without its copy it is not changed.
     QDir(folder).removeRecursively();
@@ -693,11 +703,12 @@ void TestDatabase::settingsAreSharedAndKeptOncePerItem()
 void TestDatabase::receiptNumbersRunPerYearAndAReprintKeepsItsNumber()
 {
     TestDb fixture;
-    const Login clerk{"张会计", "用户"};
+    const Login clerk{"张会计", "管理员"};
     login::setCurrent(&clerk);
     QList<qint64> payments;
     for (const QString &number : {"001", "002", "003", "004"})
-        payments << fixture.insertRow(schema::Fees, {"2004", number, "学生" + number});
+        payments << fixture.insertRow(schema::Fees, {"2004", number, "学生" + number, "计算机", "2004-09-01", "2004-09-05",
+                                                     "1500", "1200", "300"});
     const QDateTime first(QDate(2026, 12, 13), QTime(9, 30, 15, 500));
     const QDateTime later(QDate(2026, 12, 14), QTime(10, 0));
 
@@ -706,17 +717,19 @@ void TestDatabase::receiptNumbersRunPerYearAndAReprintKeepsItsNumber()
     QCOMPARE(one->number, QString("2026-000001"));
     QVERIFY(!one->reprint);
     QCOMPARE(one->printedBy, QString("张会计"));
-    QCOMPARE(one->payment.value("学号").toString(), QString("001"));
+    QCOMPARE(one->studentNumber, QString("001"));
     QCOMPARE(receipts::forPayment(payments.at(1), first)->number, QString("2026-000002"));
 
-    // A reprint, by someone else on another day: the same receipt.
+    // A reprint, by someone else on another day: the same receipt, and who reprinted it when.
     const Login other{"李老师", "管理员"};
     login::setCurrent(&other);
     const std::optional<receipts::Receipt> again = receipts::forPayment(payments.at(0), later);
     QCOMPARE(again->number, QString("2026-000001"));
     QVERIFY(again->reprint);
-    QCOMPARE(again->printedBy, QString("张会计"));
-    QCOMPARE(again->firstPrinted, QDateTime(QDate(2026, 12, 13), QTime(9, 30, 15)));
+    QCOMPARE(again->issuedBy, QString("张会计"));
+    QCOMPARE(again->issued, QDateTime(QDate(2026, 12, 13), QTime(9, 30, 15)));
+    QCOMPARE(again->printedBy, QString("李老师"));
+    QCOMPARE(again->printedAt, later);
 
     // A new year starts again at 1; a year past 999999 receipts goes on counting.
     QCOMPARE(receipts::forPayment(payments.at(2), QDateTime(QDate(2027, 1, 2), QTime(8, 0)))->number,
@@ -731,10 +744,11 @@ void TestDatabase::receiptNumbersRunPerYearAndAReprintKeepsItsNumber()
                                  {"2026-000002", QString::number(payments.at(1)), "2026-12-13T09:30:15", "张会计"},
                                  {"2027-000001", QString::number(payments.at(2)), "2027-01-02T08:00:00", "李老师"},
                                  {"2026-1000001", QString::number(payments.at(3)), "2026-12-14T10:00:00", "李老师"}}));
-    // Each number given is in the trail under who printed it; a reprint gives none.
+    // Each number given and each reprint is in the trail under who printed it.
     QCOMPARE(fixture.rows("SELECT 用户名, 操作, 表名, 关键字 FROM 操作记录 ORDER BY 序号"),
              (QList<QStringList>{{"张会计", "增加", "收据表", "收据编号：2026-000001；交费编号：" + QString::number(payments.at(0))},
                                  {"张会计", "增加", "收据表", "收据编号：2026-000002；交费编号：" + QString::number(payments.at(1))},
+                                 {"李老师", "补打", "收据表", "收据编号：2026-000001；交费编号：" + QString::number(payments.at(0))},
                                  {"李老师", "增加", "收据表", "收据编号：2027-000001；交费编号：" + QString::number(payments.at(2))},
                                  {"李老师", "增加", "收据表", "收据编号：2026-1000001；交费编号：" + QString::number(payments.at(3))}}));
 
@@ -748,15 +762,27 @@ void TestDatabase::receiptNumbersRunPerYearAndAReprintKeepsItsNumber()
     QVERIFY_THROWS_EXCEPTION(DbError, fixture.insert(schema::Receipts, {{"收据编号", "2026-000777"},
                                                                       {"交费编号", payments.at(2)},
                                                                       {"打印时间", "x"}, {"打印人", "x"}}));
+    // Only those who may enter payments give receipts, whatever screen asks.
+    const Login user{"王用户", "用户"};
+    login::setCurrent(&user);
+    QVERIFY_THROWS_EXCEPTION(NotAllowed, receipts::forPayment(payments.at(3), later));
+    QVERIFY_THROWS_EXCEPTION(NotAllowed, receipts::reprint("2026-000001", later));
     login::setCurrent(nullptr);
+    QVERIFY_THROWS_EXCEPTION(NotAllowed, receipts::forPayment(payments.at(3), later));
+    QCOMPARE(fixture.count(schema::Receipts), 6);
 }
 
 void TestDatabase::backupAndRestoreCarrySettingsAndReceipts()
 {
     TestDb fixture;
     fixture.addAccount("admin", "secret", "管理员");
-    const qint64 payment = fixture.insertRow(schema::Fees, {"2004", "001", "王一"});
-    const qint64 second = fixture.insertRow(schema::Fees, {"2004", "002", "王二"});
+    const Login clerk{"admin", "管理员"};
+    login::setCurrent(&clerk);
+    const auto pay = [&fixture](const QString &number, const QString &name) {
+        return fixture.insertRow(schema::Fees, {"2004", number, name, "计算机", "2004-09-01", "2004-09-05", "1500", "1500", "0"});
+    };
+    const qint64 payment = pay("001", "王一");
+    const qint64 second = pay("002", "王二");
     settings::setValue(settings::SchoolName, "第一中学");
     const QDateTime now(QDate(2026, 12, 13), QTime(9, 0));
     receipts::forPayment(payment, now);
@@ -765,31 +791,45 @@ void TestDatabase::backupAndRestoreCarrySettingsAndReceipts()
     backup::writeCopy(copy);
     QCOMPARE(backup::restoreProblem(copy), QString());
 
+    // After the backup: a number for a payment the backup holds, one for a payment it lacks.
     settings::setValue(settings::SchoolName, "第二中学");
-    receipts::forPayment(second, now);
+    QCOMPARE(receipts::forPayment(second, now)->number, QString("2026-000002"));
+    const qint64 third = pay("003", "王三");
+    QCOMPARE(receipts::forPayment(third, now)->number, QString("2026-000003"));
     backup::restore(copy);
     QCOMPARE(settings::value(settings::SchoolName), QString("第一中学"));
-    QCOMPARE(fixture.rows("SELECT 收据编号, 交费编号 FROM 收据表"),
-             (QList<QStringList>{{"2026-000001", QString::number(payment)}}));
-    // The numbers go on after the restored ones; a restored receipt is reprinted as it was.
-    QCOMPARE(receipts::forPayment(second, now)->number, QString("2026-000002"));
+    // No number is rolled back: the one whose payment the restore removed is voided.
+    QCOMPARE(fixture.rows("SELECT 收据编号, 交费编号, 姓名, 学校, 状态, 作废原因 FROM 收据表 ORDER BY 收据编号"),
+             (QList<QStringList>{{"2026-000001", QString::number(payment), "王一", "第一中学", "有效", ""},
+                                 {"2026-000002", QString::number(second), "王二", "第二中学", "有效", ""},
+                                 {"2026-000003", QString::number(third), "王三", "第二中学", "作废", "数据恢复"}}));
     QVERIFY(receipts::forPayment(payment, now)->reprint);
+    QCOMPARE(receipts::forPayment(second, now)->number, QString("2026-000002"));
+    // Neither a number nor a key given before the restore is given again.
+    const qint64 fourth = pay("004", "王四");
+    QVERIFY(fourth > third);
+    const std::optional<receipts::Receipt> next = receipts::forPayment(fourth, now);
+    QCOMPARE(next->number, QString("2026-000004"));
+    QVERIFY(!next->reprint);
+    QVERIFY(fixture.rows("SELECT 修改后 FROM 操作记录 WHERE 操作 = '数据恢复'").last().first().contains("2 张收据"));
+    login::setCurrent(nullptr);
 }
 
 void TestDatabase::olderFileRestoresWithoutSettingsOrReceipts()
 {
     TestDb fixture;
+    const Login clerk{"admin", "管理员"};
+    login::setCurrent(&clerk);
     settings::setValue(settings::SchoolName, "第一中学");
-    receipts::forPayment(fixture.insertRow(schema::Fees, {"2004", "001", "王一"}), QDateTime::currentDateTime());
+    receipts::forPayment(fixture.insertRow(schema::Fees, {"2004", "001", "王一", "计算机", "2004-09-01", "2004-09-05", "1500",
+                                                          "1500", "0"}),
+                         QDateTime::currentDateTime());
     // A file of the version before settings and receipts.
     QTemporaryDir dir;
     const QString older = dir.filePath("旧.db");
     {
         db::OtherFile file(older);
-        schema::migrate(file.database());
-        for (const QString &sql : {"DROP TABLE 设置表", "DROP TABLE 收据表", "DROP INDEX 交费表_欠费", "DROP INDEX 交费表_欠费金额",
-                                   "DROP INDEX 交费表_欠费笔数", "PRAGMA user_version = 3"})
-            db::execute(Statement(sql), file.database());
+        schema::makeAtVersion(file.database(), 3);
         db::insertRow(schema::Users, {{"用户名", "admin"}, {"密码", password::hash("pw")}, {"身份", "管理员"}},
                       file.database());
         db::insertRow(schema::Classes, {{"年级", "2009"}, {"专业", "英语"}}, file.database());
@@ -798,8 +838,92 @@ void TestDatabase::olderFileRestoresWithoutSettingsOrReceipts()
     backup::restore(older);
     QCOMPARE(fixture.rows("SELECT 年级, 专业 FROM 班级表"), (QList<QStringList>{{"2009", "英语"}}));
     QCOMPARE(settings::value(settings::SchoolName), QString());
-    QCOMPARE(fixture.count(schema::Receipts), 0);
+    // The number given stays in the register, voided with its payment gone.
+    QCOMPARE(fixture.rows("SELECT 收据编号, 状态, 作废原因 FROM 收据表"),
+             (QList<QStringList>{{receipts::number(QDate::currentDate().year(), 1), "作废", "数据恢复"}}));
     QCOMPARE(db::schemaVersion(), schema::latestVersion());
+    login::setCurrent(nullptr);
+}
+
+void TestDatabase::keysAreNeverGivenTwice()
+{
+    TestDb fixture;
+    for (const schema::Table &table : schema::allTables()) {
+        if (table.name == schema::AuditLog)
+            continue; // only ever appended to
+        const auto row = [&table](int n) {
+            db::FieldValues values;
+            for (const QString &field : table.fields)
+                values.append({field, field == u"交费编号" ? QVariant(n) : QVariant(QStringLiteral("%1").arg(n))});
+            return values;
+        };
+        fixture.insert(table.name, row(1));
+        const qint64 last = fixture.insert(table.name, row(2));
+        db::deleteRow(table.name, last);
+        QVERIFY2(fixture.insert(table.name, row(3)) > last, qPrintable(table.name));
+    }
+}
+
+void TestDatabase::upgradeVoidsReceiptsWhosePaymentIdWasReused()
+{
+    SKIP_ON_SERVER();
+    TestDb fixture;
+    db::close();
+    // A file of the version before: a deleted payment's id went to the next payment added.
+    QFile::remove(fixture.path());
+    {
+        const db::OtherFile file(fixture.path());
+        schema::makeAtVersion(file.database(), 5);
+        const QSqlDatabase &older = file.database();
+        db::insertRow(schema::Users, {{"用户名", "admin"}, {"密码", password::hash("pw")}, {"身份", "管理员"}}, older);
+        const auto pay = [&older](const QString &number, const QString &name) {
+            return db::insertRow(schema::Fees, {{"年级", "2004"}, {"学号", number}, {"姓名", name}, {"专业", "计算机"},
+                                                {"学期", "2004-09-01"}, {"日期", "2004-09-05"}, {"本学期应交费用", "1500"},
+                                                {"实际交费", "100"}, {"本次欠费", "1400"}},
+                                 older);
+        };
+        const qint64 zhang = pay("001", "张三");
+        QCOMPARE(pay("002", "王五"), zhang + 1);
+        const auto receipt = [&older](const QString &number, qint64 payment) {
+            db::insertRow(schema::Receipts, {{"收据编号", number}, {"交费编号", payment}, {"打印时间", "2026-12-01T09:00:00"},
+                                             {"打印人", "admin"}},
+                          older);
+        };
+        receipt("2026-000001", zhang + 1);
+        receipt("2026-000002", 9); // its payment deleted since
+        // 王五's payment deleted after its receipt, and 李四's added under its id.
+        db::deleteRow(schema::Fees, zhang + 1, older);
+        QCOMPARE(pay("003", "李四"), zhang + 1);
+        const auto entry = [&older](const QString &time, const QString &action, const QString &key) {
+            db::execute(Statement("INSERT INTO 操作记录 (序号, 时间, 用户名, 身份, 电脑, 操作, 表名, 关键字, 修改前, 修改后, 校验值) "
+                                  "VALUES ((SELECT COUNT(*) + 1 FROM 操作记录), ?, 'admin', '管理员', 'pc', ?, '交费表', ?, '', '', '')",
+                                  {time, action, key}),
+                        older);
+        };
+        entry("2026-12-02 10:00:00", "删除", "学号：002；姓名：王五；学期：2004-09-01；日期：2004-09-05");
+        entry("2026-12-02 10:05:00", "增加", "学号：003；姓名：李四；学期：2004-09-01；日期：2004-09-05");
+        receipt("2026-000003", zhang); // printed after: stays
+        db::execute(Statement("UPDATE 收据表 SET 打印时间 = '2026-12-03T09:00:00' WHERE 收据编号 = '2026-000003'"), older);
+    }
+    fixture.reopen();
+    QCOMPARE(db::schemaVersion(), schema::latestVersion());
+    QCOMPARE(fixture.rows("SELECT 收据编号, 姓名, 实际交费, 大写, 状态, 作废原因 FROM 收据表 ORDER BY 收据编号"),
+             (QList<QStringList>{{"2026-000001", "李四", "100.00", "壹佰元整", "作废", "数据升级时发现"},
+                                 {"2026-000002", "", "", "", "作废", "数据升级时发现"},
+                                 {"2026-000003", "张三", "100.00", "壹佰元整", "有效", ""}}));
+    // 李四's payment gets a number of its own; no payment gets an id a receipt names.
+    const Login clerk{"admin", "管理员"};
+    login::setCurrent(&clerk);
+    const QDateTime now(QDate(2026, 12, 14), QTime(8, 0));
+    const std::optional<receipts::Receipt> own = receipts::forPayment(2, now);
+    QCOMPARE(own->number, QString("2026-000004"));
+    QVERIFY(!own->reprint);
+    QVERIFY(fixture.insertRow(schema::Fees, {"2004", "004", "赵六"}) > 9);
+    // The upgraded file is one this version makes.
+    QTemporaryDir dir;
+    backup::writeCopy(dir.filePath("副本.db"));
+    QCOMPARE(backup::restoreProblem(dir.filePath("副本.db")), QString());
+    login::setCurrent(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -58,6 +58,10 @@ void TestMoney::typedAmounts_data()
     QTest::newRow("point alone") << "." << Refused << "“.”不是有效的金额";
     QTest::newRow("currency sign") << "¥20" << Refused << "“¥20”不是有效的金额";
     QTest::newRow("other script's digits") << "٣" << Refused << "“٣”不是有效的金额";
+    QTest::newRow("circled digit") << "⑩" << Refused << "“⑩”不是有效的金额";
+    QTest::newRow("superscript digit") << "1²" << Refused << "“1²”不是有效的金额";
+    QTest::newRow("digit with a full stop") << "⒈5" << Refused << "“⒈5”不是有效的金额";
+    QTest::newRow("full-width and a look-alike") << "１０①" << Refused << "“１０①”不是有效的金额";
     QTest::newRow("decimal comma") << "12,50" << Refused << "“12,50”的千位分隔符位置不对";
     QTest::newRow("comma first") << ",500" << Refused << "“,500”的千位分隔符位置不对";
     QTest::newRow("comma in decimals") << "1.000,5" << Refused << "“1.000,5”不是有效的金额";

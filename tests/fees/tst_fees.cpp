@@ -1,8 +1,11 @@
+#include "data/entry.h"
 #include "data/login.h"
+#include "data/receipts.h"
 #include "data/schema.h"
 #include "data/settings.h"
 #include "fees/frm_addstrujf.h"
 #include "fees/frm_findstrujf.h"
+#include "fees/frm_shoujudj.h"
 #include "fees/frm_updatestrujf.h"
 #include "reports/frm_countjiaof.h"
 #include "reports/receipt.h"
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -139,6 +143,14 @@ private slots:
     void receiptRefusedUnlessTheAmountsAreSums_data();
     void receiptRefusedUnlessTheAmountsAreSums();
     void receiptPdfIsSearchable();
+    void receiptButtonNeedsTheRightToEnterPayments();
+    void changingOrDeletingAPaymentVoidsItsReceipt_data();
+    void changingOrDeletingAPaymentVoidsItsReceipt();
+    void registerListsEveryNumberAndReprintsVoidedOnes();
+
+    // two clerks on one database
+    void aPaymentChangedElsewhereIsNotOverwritten_data();
+    void aPaymentChangedElsewhereIsNotOverwritten();
 };
 
 // --- layout ---------------------------------------------------------------------------------
@@ -654,9 +666,14 @@ void TestFees::modifyTouchesOnlyTheChosenPayment_data()
     QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << changed << QStringList{};
     QTest::newRow("the amount of a dated row") << QList<int>{1, 0} << QStringList{"Text9=0"} << changed
                                                << QStringList{"0:本次欠费=0"};
-    // The clicked payment is the one changed, whatever the grade typed; its grade stays.
-    QTest::newRow("grade typed over the click") << QList<int>{0} << QStringList{"Text1=2004", "Text8=1000"} << changed
-                                                << QStringList{"0:实际交费=1000"};
+    // The grade is never changed here: typed over the clicked payment's, the clerk is told
+    // before the question, and nothing is written.
+    QTest::newRow("grade typed over the click")
+        << QList<int>{0} << QStringList{"Text1=2004", "Text8=1000"}
+        << QStringList{"本窗口不能修改年级：所选记录的年级是“2005”，您输入的是“2004”。请把年级改回“2005”后再修改。"}
+        << QStringList{};
+    QTest::newRow("grade typed again with blanks") << QList<int>{0} << QStringList{"Text1= 2005 ", "Text8=1000"}
+                                                   << changed << QStringList{"0:实际交费=1000"};
     QTest::newRow("number paid in the grade already") << QList<int>{0} << QStringList{"Text2=1003"} << twin
                                                       << QStringList{};
     QTest::newRow("the same number with blanks") << QList<int>{0} << QStringList{"Text2= 1003 "} << twin
@@ -849,11 +866,24 @@ void TestFees::receiptOfTheClickedPaymentAndItsReprint()
     QCOMPARE(shown.layout.pageCount(), 1); // both copies on one A4 page
     QCOMPARE(db.rows("SELECT 收据编号, 打印人 FROM 收据表"), (QList<QStringList>{{number, "张会计"}}));
 
-    // Printed again: the same number, marked as a reprint; nothing new recorded.
+    // Printed again, by another clerk after the school's name changed: what the number printed,
+    // marked as a reprint, with this printing's time and clerk on a line of its own.
+    settings::setValue(settings::SchoolName, "第二中学");
+    const Login other{"李会计", "管理员"};
+    login::setCurrent(&other);
     press(form.get(), "cmdShouJu");
     QCOMPARE(viewer.shown().size(), 2);
-    QCOMPARE(receiptValues(viewer.last().rows, 1, {"收据编号", "补打"}), (QStringList{number, reports::ReprintMark}));
+    const reports::RowSet again = viewer.last().rows;
+    QStringList reprinted = common;
+    reprinted[1] = reports::ReprintMark;
+    QCOMPARE(receiptValues(again, 1, fields), QStringList{"第二联  收据"} + reprinted);
+    QVERIFY2(again.value(1, "补打说明").toString().startsWith("补打时间：" + QDate::currentDate().toString(Qt::ISODate)),
+             qPrintable(again.value(1, "补打说明").toString()));
+    QVERIFY(again.value(1, "补打说明").toString().endsWith("补打人：李会计"));
+    QCOMPARE(receiptValues(shown.rows, 1, {"补打说明", "作废"}), (QStringList{"", ""}));
     QCOMPARE(db.count(schema::Receipts), 1);
+    QCOMPARE(db.rows("SELECT 用户名, 操作, 关键字 FROM 操作记录 WHERE 表名 = '收据表' ORDER BY 序号").last(),
+             (QStringList{"李会计", "补打", "收据编号：" + number + "；交费编号：1"}));
     login::setCurrent(nullptr);
 }
 
@@ -870,6 +900,8 @@ void TestFees::receiptRefusedUnlessTheAmountsAreSums_data()
     QTest::newRow("nothing paid") << QStringList{"1500", "0", "1500"} << "" << "零元整";
     QTest::newRow("paid in words") << QStringList{"1500", "一千", "500"} << refused + "实际交费：“一千”不是有效的金额"
                                    << "";
+    QTest::newRow("paid in circled digits") << QStringList{"1500", "⑩", "1490"}
+                                            << refused + "实际交费：“⑩”不是有效的金额" << "";
     QTest::newRow("paid below zero") << QStringList{"1500", "-5", "1505"}
                                      << refused + "实际交费：收据上的交费金额不能为负数" << "";
     QTest::newRow("three decimals due") << QStringList{"1500.125", "1500", "0.125"}
@@ -885,6 +917,8 @@ void TestFees::receiptRefusedUnlessTheAmountsAreSums()
     TestDb db;
     FakePrompter prompter;
     FakeViewer viewer;
+    const Login clerk{"张会计", "管理员"};
+    login::setCurrent(&clerk);
     db.insertRow(Fees, payment("2004", "2004001", "张三", amounts));
     Frm_AddStruJF entry;
     showActive(entry);
@@ -901,14 +935,16 @@ void TestFees::receiptRefusedUnlessTheAmountsAreSums()
     }
     // The stored amounts stay as typed.
     QCOMPARE(db.rows("SELECT 本学期应交费用, 实际交费, 本次欠费 FROM 交费表"), QList<QStringList>{amounts});
+    login::setCurrent(nullptr);
 }
 
 void TestFees::receiptPdfIsSearchable()
 {
-    reports::ReceiptContent content{.school = "第一中学", .number = "2026-000123", .date = "2026-12-13", .reprint = true,
+    reports::ReceiptContent content{.school = "第一中学", .number = "2026-000123", .date = "2026-12-13",
                                     .grade = "2004", .studentNumber = "2004001", .name = "张三", .major = "计算机",
-                                    .semester = "2004-09-01", .paidFen = 125050, .dueFen = 150000, .owedFen = 24950,
-                                    .clerk = "张会计"};
+                                    .semester = "2004-09-01", .paid = "1250.50", .capitals = "壹仟贰佰伍拾元伍角整",
+                                    .due = "1500.00", .owed = "249.50", .clerk = "张会计", .reprint = true,
+                                    .reprinted = "2026-12-14 08:30:00", .reprintedBy = "李会计", .voided = true};
     QTemporaryDir dir;
     const QString path = dir.filePath("收据.pdf");
     const reports::LaidOutReport layout(reports::Dat_ShouJu(), reports::receiptRows(content), reports::a4Paper());
@@ -919,9 +955,184 @@ void TestFees::receiptPdfIsSearchable()
     QVERIFY(process.waitForFinished(30000));
     const QString text = QString::fromUtf8(process.readAllStandardOutput());
     for (const QString &expected : {"第一中学", "2026-000123", "补打", "壹仟贰佰伍拾元伍角整", "¥1250.50", "249.50",
-                                    "存根", "第二联", "张会计", "交款人签字", "沿此线撕开"})
+                                    "存根", "第二联", "张会计", "交款人签字", "沿此线撕开", "2026-12-14 08:30:00",
+                                    "李会计", "作"})
         QVERIFY2(text.count(expected) >= 1, qPrintable(expected + " not in:\n" + text));
     QCOMPARE(text.count("2026-000123"), 2);
+}
+
+void TestFees::receiptButtonNeedsTheRightToEnterPayments()
+{
+    TestDb db;
+    FakePrompter prompter;
+    db.insertRow(Fees, payment("2004", "2004001", "张三"));
+    Frm_UpdateStruJF screen(Statement(Head + "年级 = ?", {"2004"}), 0);
+    showActive(screen);
+    clickRow(gridOf(&screen), 0);
+    QVERIFY(!control<QPushButton>(&screen, "cmdShouJu")->isEnabled());
+}
+
+namespace {
+
+const QString Receipts = QStringLiteral("select 收据编号, 状态, 作废人, 作废原因 from 收据表 order by 收据编号");
+
+} // namespace
+
+void TestFees::changingOrDeletingAPaymentVoidsItsReceipt_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("entries"); // after the click on the receipted payment
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<ui::Answer>("answer"); // to the receipt's question
+    QTest::addColumn<QStringList>("prompts");
+    QTest::addColumn<QStringList>("edits"); // of the receipted payment, row 0; "-" deleted
+    QTest::addColumn<QString>("status");
+
+    const QString number = receipts::number(QDate::currentDate().year(), 1);
+    const QString onChange = "该交费记录已开具收据 " + number + "，修改后这张收据作废，是否继续？";
+    const QString onDelete = "该交费记录已开具收据 " + number + "，删除后这张收据作废，是否继续？";
+    QTest::newRow("amount changed, voided") << "Frm_UpdateStruJF" << QStringList{"Text8=1000"} << "Command1"
+                                            << Answer::Yes << QStringList{ModifyQuestion.text, onChange}
+                                            << QStringList{"0:实际交费=1000"} << "作废|张会计|修改";
+    QTest::newRow("amount changed, kept") << "Frm_UpdateStruJF" << QStringList{"Text8=1000"} << "Command1" << Answer::No
+                                          << QStringList{ModifyQuestion.text, onChange} << QStringList{}
+                                          << "有效||";
+    QTest::newRow("name changed") << "Frm_UpdateStruJF" << QStringList{"Text3=张山"} << "Command1" << Answer::Yes
+                                  << QStringList{ModifyQuestion.text, onChange} << QStringList{"0:姓名=张山"}
+                                  << "作废|张会计|修改";
+    QTest::newRow("date not on the receipt") << "Frm_UpdateStruJF" << QStringList{"DTPicker2=2004-10-01"} << "Command1"
+                                             << Answer::Yes << QStringList{ModifyQuestion.text}
+                                             << QStringList{"0:日期=2004-10-01"} << "有效||";
+    QTest::newRow("deleted, voided") << "Frm_AddStruJF" << QStringList{} << "Command2" << Answer::Yes
+                                     << QStringList{DeleteQuestion.text, onDelete} << QStringList{"-"}
+                                     << "作废|张会计|删除";
+    QTest::newRow("deleted, kept") << "Frm_AddStruJF" << QStringList{} << "Command2" << Answer::No
+                                   << QStringList{DeleteQuestion.text, onDelete} << QStringList{} << "有效||";
+}
+
+void TestFees::changingOrDeletingAPaymentVoidsItsReceipt()
+{
+    QFETCH(QString, screen);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, button);
+    QFETCH(ui::Answer, answer);
+    QFETCH(QStringList, prompts);
+    QFETCH(QStringList, edits);
+    QFETCH(QString, status);
+    TestDb db;
+    FakePrompter prompter;
+    FakeViewer viewer;
+    const Login clerk{"张会计", "管理员"};
+    login::setCurrent(&clerk);
+    db.insertRow(Fees, payment("2004", "2004001", "张三", {"1500", "100", "1400"}));
+    const std::unique_ptr<ui::Screen> form = makeScreen(screen, Statement(Head + "年级 = ?", {"2004"}));
+    showActive(*form);
+    clickRow(gridOf(form.get()), 0);
+    press(form.get(), "cmdShouJu");
+    const QString number = receipts::number(QDate::currentDate().year(), 1);
+    QList<QStringList> expected = db.rows(Stored);
+    if (edits == QStringList{"-"})
+        expected.clear();
+    else
+        expected = TestDb::edited(expected, schema::fieldsOf(Fees), edits);
+
+    clickThenEnter(form.get(), {0}, entries);
+    prompter.script({Answer::Yes, answer});
+    press(form.get(), button);
+    QCOMPARE(prompter.texts(), prompts);
+    QCOMPARE(db.rows(Stored), expected);
+    QCOMPARE(db.keys(Receipts, {0, 1, 2, 3}), QStringList{number + "|" + status});
+    if (status.startsWith("作废")) {
+        QCOMPARE(db.rows("select 操作, 关键字 from 操作记录 where 表名 = '收据表' order by 序号").last(),
+                 (QStringList{"作废", "收据编号：" + number + "；交费编号：1"}));
+        // The payment's next receipt, or a new payment's, has a number of its own.
+        const qint64 next = expected.isEmpty() ? db.insertRow(Fees, payment("2004", "2004002", "李四")) : 1;
+        const std::optional<receipts::Receipt> printed = receipts::forPayment(next, QDateTime::currentDateTime());
+        QCOMPARE(printed->number, receipts::number(QDate::currentDate().year(), 2));
+        QVERIFY(!printed->reprint);
+    }
+    login::setCurrent(nullptr);
+}
+
+void TestFees::registerListsEveryNumberAndReprintsVoidedOnes()
+{
+    TestDb db;
+    FakePrompter prompter;
+    FakeViewer viewer;
+    const Login clerk{"张会计", "管理员"};
+    login::setCurrent(&clerk);
+    const qint64 first = db.insertRow(Fees, payment("2004", "2004001", "张三", {"1500", "100", "1400"}));
+    const qint64 second = db.insertRow(Fees, payment("2004", "2004002", "李四"));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString one = receipts::forPayment(first, now)->number;
+    const QString two = receipts::forPayment(second, now)->number;
+    QCOMPARE(entry::removeChosen(Fees, first, {.voidReceipt = one}), entry::Rewritten::Done);
+
+    Frm_ShouJuDJ screen;
+    showActive(screen);
+    QCOMPARE(screen.windowTitle(), QString("收据登记"));
+    QCOMPARE(gridOf(&screen)->fieldNames(), (QStringList{"收据编号", "状态", "年级", "学号", "姓名", "实际交费", "打印人",
+                                                         "打印时间", "作废人", "作废时间", "作废原因", "交费记录"}));
+    const auto listed = [&screen] {
+        QStringList rows;
+        for (const QString &row : shownRows(gridOf(&screen))) {
+            const QStringList values = row.split('|');
+            rows << QStringList{values[0], values[1], values[4], values[5], values[6], values[10], values[11]}.join('|');
+        }
+        return rows;
+    };
+    QCOMPARE(listed(), (QStringList{one + "|作废|张三|100.00|张会计|删除|已删除", two + "|有效|李四|1200.00|张会计||存在"}));
+    choose(control<QComboBox>(&screen, "Combo2"), "作废");
+    press(&screen, "Command1");
+    QCOMPARE(listed(), QStringList{one + "|作废|张三|100.00|张会计|删除|已删除"});
+
+    // The voided number reprinted: what it printed, 作废 across it.
+    clickRow(gridOf(&screen), 0);
+    press(&screen, "Command2");
+    QCOMPARE(prompter.texts(), QStringList());
+    QCOMPARE(viewer.last().report, QString("Dat_ShouJu"));
+    QCOMPARE(receiptValues(viewer.last().rows, 1, {"收据编号", "姓名", "实际交费", "补打", "作废"}),
+             (QStringList{one, "张三", "¥100.00", reports::ReprintMark, reports::VoidMark}));
+    login::setCurrent(nullptr);
+}
+
+void TestFees::aPaymentChangedElsewhereIsNotOverwritten_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("elsewhere"); // statements another PC runs after the click
+
+    const QStringList changed{"UPDATE 交费表 SET 实际交费 = '1499' WHERE 学号 = '2004002'"};
+    const QStringList replaced{"DELETE FROM 交费表 WHERE 学号 = '2004002'",
+                               "INSERT INTO 交费表 (年级, 学号, 姓名, 实际交费) VALUES ('2004', '2004003', '王五', '100')"};
+    QTest::newRow("changed, then modified") << "Frm_UpdateStruJF" << "Command1" << changed;
+    QTest::newRow("deleted and another added, then modified") << "Frm_UpdateStruJF" << "Command1" << replaced;
+    QTest::newRow("changed, then deleted") << "Frm_AddStruJF" << "Command2" << changed;
+}
+
+void TestFees::aPaymentChangedElsewhereIsNotOverwritten()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, button);
+    QFETCH(QStringList, elsewhere);
+    TestDb db;
+    FakePrompter prompter;
+    db.insertRow(Fees, payment("2004", "2004001", "张三"));
+    db.insertRow(Fees, payment("2004", "2004002", "李四"));
+    const std::unique_ptr<ui::Screen> form = makeScreen(screen, Statement(Head + "年级 = ?", {"2004"}));
+    showActive(*form);
+    clickThenEnter(form.get(), {1}, {"Text8=9999"});
+    {
+        QSqlDatabase other = db.otherConnection("other clerk");
+        for (const QString &sql : elsewhere)
+            QVERIFY2(QSqlQuery(other).exec(sql), qPrintable(sql));
+    }
+    QSqlDatabase::removeDatabase("other clerk");
+    const QList<QStringList> before = db.rows(Stored);
+    prompter.script({Answer::Yes});
+    press(form.get(), button);
+    QCOMPARE(prompter.texts().last(), QString("该记录已被其他用户修改或删除，请重新查询。"));
+    QCOMPARE(db.rows(Stored), before);
 }
 
 QTEST_MAIN(TestFees)

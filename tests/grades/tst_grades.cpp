@@ -637,9 +637,10 @@ void TestGrades::modifyTouchesOnlyTheChosenRow_data()
     QTest::newRow("the long room lengthened") << QList<int>{1} << QStringList{"Text7=" + longRoom + "室"} << changed
                                               << QStringList{"1:考试地点=" + longRoom + "室"};
     QTest::newRow("nothing changed") << QList<int>{1} << QStringList{} << changed << QStringList{};
-    // The clicked row is the one changed, whatever the number typed; its number stays.
+    // The number is never changed here: typed over the clicked row's, the clerk is told before
+    // the question, and nothing is written.
     QTest::newRow("number typed over the click") << QList<int>{0} << QStringList{"Text1=2004003", "Text8=70"}
-                                                 << changed << QStringList{"0:科目分数=70"};
+                                                 << QStringList{"本窗口不能修改学号：所选记录的学号是“2004001”，您输入的是“2004003”。请把学号改回“2004001”后再修改。"} << QStringList{};
 }
 
 void TestGrades::modifyTouchesOnlyTheChosenRow()

@@ -380,7 +380,7 @@ void TestLegacy::restoreTakesOnlyExactlyOurFiles_data()
                        "日期 TEXT, 本学期应交费用 TEXT, 实际交费 TEXT, 本次欠费 TEXT CHECK (本次欠费 > 0))",
                        "CREATE INDEX 交费表_年级 ON 交费表 (年级)"}
         // Made again without the indexes of the arrears list: they are missed too.
-        << different + "表 交费表 的定义与本程序的不同；缺少索引 交费表_欠费（表 交费表）；缺少索引 交费表_欠费金额（表 交费表）；缺少索引 交费表_欠费笔数（表 交费表）。";
+        << different + "表 交费表 的定义与本程序的不同；缺少索引 交费表_欠费（表 交费表）；缺少索引 交费表_欠费笔数（表 交费表）；缺少索引 交费表_欠费金额（表 交费表）。";
     QTest::newRow("a trigger that adds an administrator")
         << QStringList{"CREATE TRIGGER 后门 AFTER INSERT ON 班级表 BEGIN INSERT INTO 用户资料 (用户名, 密码, 身份) "
                        "VALUES ('mallory', 'x', '管理员'); END"}
@@ -397,7 +397,7 @@ void TestLegacy::restoreTakesOnlyExactlyOurFiles_data()
                                       << different + "缺少索引 班级表_年级（表 班级表）。";
     QTest::newRow("the receipts missing")
         << QStringList{"DROP TABLE 收据表"}
-        << different + "缺少表 收据表；缺少索引 收据表_收据编号（表 收据表）；缺少索引 收据表_交费编号（表 收据表）。";
+        << different + "缺少表 收据表；缺少索引 收据表_收据编号（表 收据表）；缺少索引 收据表_有效（表 收据表）。";
     // Numbers given twice would make two receipts one.
     QTest::newRow("receipt numbers not unique")
         << QStringList{"DROP INDEX 收据表_收据编号", "CREATE INDEX 收据表_收据编号 ON 收据表 (收据编号)"}

@@ -172,11 +172,13 @@ QList<Action> entryActions(const QStringList &required, const QString &addBlank,
     return {{"Command1", Kind::Add, required, addBlank, {}, Added}, remove};
 }
 
-// A modification screen: "修改" rewrites the clicked row (answered Yes), whatever its key box
-// says; the key is never changed.
+// A modification screen: "修改" rewrites the clicked row (answered Yes). Its key box (Text1) is
+// never written: typed over the clicked row's key, the clerk is told so instead.
 QList<Action> modifyActions(const QStringList &required, const QString &blank)
 {
-    return {{"Command1", Kind::ChosenRow, required, blank, {}, ModifyQuestion.text}};
+    Action modify{"Command1", Kind::ChosenRow, required, blank, {}, ModifyQuestion.text};
+    modify.refusals.insert(QStringLiteral("Text1"), QString());
+    return {modify};
 }
 
 // A query screen's "查询": a field box must name a field, an operator box hold one the screen

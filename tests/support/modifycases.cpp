@@ -33,7 +33,8 @@ void runModifyCase(QWidget *screen, FakePrompter &prompter, const TestDb &db, co
 
     QCOMPARE(prompter.texts(), prompts);
     QCOMPARE(db.rows(spec.stored), TestDb::edited(before, spec.fields, edits));
-    // A change empties the boxes; a refusal keeps what the clerk typed.
-    QCOMPARE(boxTexts(screen, spec.boxes),
-             prompts.size() == 1 ? QStringList(spec.boxes.size(), QString()) : typed);
+    // A change (the question answered, nothing told after it) empties the boxes; a refusal
+    // keeps what the clerk typed.
+    const bool changed = prompts.size() == 1 && prompts.first() == QStringLiteral("您确定要修改吗？");
+    QCOMPARE(boxTexts(screen, spec.boxes), changed ? QStringList(spec.boxes.size(), QString()) : typed);
 }

@@ -55,6 +55,17 @@ QLineEdit *editOf(QWidget *box)
 
 } // namespace
 
+void choose(QComboBox *list, const QString &text)
+{
+    const int index = list->findText(text);
+    if (index < 0)
+        qFatal("%s offers no %s", qPrintable(list->objectName()), qPrintable(text));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+}
+
 void type(QWidget *box, const QString &text)
 {
     QLineEdit *edit = editOf(box);

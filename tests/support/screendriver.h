@@ -50,6 +50,8 @@ void type(const QWidget *screen, const QString &name, const QString &text);
 // clipboard (Ctrl+V): how a user enters what no key gives, such as control characters,
 // characters beyond the keyboard or a long text.
 void paste(QWidget *box, const QString &text);
+// Chooses `text` in a list box (a combo box that takes no typing) with the keyboard.
+void choose(QComboBox *list, const QString &text);
 // The text a box shows (text box, combo box, date box as shown).
 QString textOf(const QWidget *screen, const QString &name);
 // Types each text into the box at the same place in `boxes`.

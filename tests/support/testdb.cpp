@@ -142,7 +142,8 @@ QStringList TestDb::tables() const
                                    : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
     QStringList names;
     for (const QStringList &row : rows(sql)) {
-        if (row.value(0) != schema::MetaTable)
+        // Not the engine's own (a file's key counters).
+        if (row.value(0) != schema::MetaTable && !row.value(0).startsWith(QStringLiteral("sqlite_")))
             names << row.value(0);
     }
     return names;
