@@ -27,6 +27,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <memory>
+#include <optional>
+
 using namespace reports;
 
 namespace {
@@ -229,10 +232,28 @@ void TestReports::printingToAnUnwritableFileIsReported()
     QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("高等数学")));
 }
 
-// The program starts without the PDF text module; saving a PDF says it is missing and leaves
-// the earlier file as it was.
-void TestReports::pdfWithoutTheModuleSaysSo()
+void TestReports::pdfWithoutAWholeModuleSaysSo_data()
 {
+    QTest::addColumn<std::optional<qint64>>("cutTo"); // what ModuleCut keeps of the module; none: no module
+    QTest::addColumn<QString>("told"); // a pattern, after the line naming the PDF; <module>: the module's path
+
+    const QString cut = QStringLiteral("无法载入保存 PDF 文件所需的文件 <module>（%1），请重新安装 Morvane。");
+    QTest::newRow("missing") << std::optional<qint64>() << "找不到保存 PDF 文件所需的文件 <module>，请重新安装 Morvane。";
+    QTest::newRow("empty") << std::optional<qint64>(0) << cut.arg("不是本机可以使用的程序文件");
+    QTest::newRow("cut to 4 KiB") << std::optional<qint64>(4096) << cut.arg("文件不完整：只有 4096 字节，至少应有 \\d+ 字节");
+    QTest::newRow("cut to 64 KiB") << std::optional<qint64>(65536)
+                                   << cut.arg("文件不完整：只有 65536 字节，至少应有 \\d+ 字节");
+    QTest::newRow("last byte missing") << std::optional<qint64>(-1)
+                                       << cut.arg("文件不完整：只有 \\d+ 字节，至少应有 \\d+ 字节");
+}
+
+// The program starts without the PDF text module, or with one cut short (which would be mapped
+// and die on its first use); saving a PDF says so and leaves the earlier file as it was.
+void TestReports::pdfWithoutAWholeModuleSaysSo()
+{
+    QFETCH(std::optional<qint64>, cutTo);
+    QFETCH(QString, told);
+
     FakePrompter prompter;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("成绩报表.pdf"));
@@ -243,11 +264,16 @@ void TestReports::pdfWithoutTheModuleSaysSo()
     }
     ReportPreview preview(Dat_ChengJ(), gradeRows(3));
     {
-        const ModuleMissing missing(QStringLiteral("libmorvane_pdftext.so"));
+        const QString name = QStringLiteral("libmorvane_pdftext.so");
+        const std::unique_ptr<ModuleMissing> missing =
+            cutTo ? std::make_unique<ModuleCut>(name, *cutTo) : std::make_unique<ModuleMissing>(name);
         QVERIFY(!preview.savePdf(path));
-        const QString moduleFile = QDir(missing.folder()).filePath(QStringLiteral("libmorvane_pdftext.so"));
-        QCOMPARE(prompter.texts(), QStringList{QStringLiteral("无法写入文件：%1\n找不到保存 PDF 文件所需的文件 %2，请重新安装 Morvane。")
-                                                   .arg(path, moduleFile)});
+        const QString moduleFile = QDir(missing->folder()).filePath(name);
+        told.replace(QStringLiteral("<module>"), QRegularExpression::escape(moduleFile));
+        const QRegularExpression wanted(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(QStringLiteral("无法写入文件：%1\n").arg(path)) + told));
+        QCOMPARE(prompter.shown().size(), 1);
+        QVERIFY2(wanted.match(prompter.last().text).hasMatch(), qPrintable(prompter.last().text));
         QCOMPARE(prompter.last().icon, ui::Icon::Critical);
     }
     QFile file(path);

@@ -42,7 +42,8 @@ private slots:
     void longValuesAreCutWhereTheyFit();
     void pdfIsReplacedOnlyWhenWritten();
     void printingToAnUnwritableFileIsReported();
-    void pdfWithoutTheModuleSaysSo();
+    void pdfWithoutAWholeModuleSaysSo_data();
+    void pdfWithoutAWholeModuleSaysSo();
     void previewShowsTheReport();
 
     // PDF text layer (tst_pdftext.cpp)
