@@ -284,6 +284,49 @@ void TestReports::pdfWithoutAWholeModuleSaysSo()
     QVERIFY(preview.savePdf(path));
 }
 
+void TestReports::pdfWithoutATemporaryFolderSaysWhere_data()
+{
+    QTest::addColumn<QString>("folder"); // TMPDIR, in the test's folder
+    QTest::addColumn<bool>("isFile");
+
+    // Folders the test cannot write even as root.
+    QTest::newRow("missing") << "不存在" << false;
+    QTest::newRow("a file") << "文件" << true;
+}
+
+// Qt's PDF is written in the temporary folder first: when that fails, the message names the
+// folder, not the PDF's own place.
+void TestReports::pdfWithoutATemporaryFolderSaysWhere()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, isFile);
+
+    QTemporaryDir dir;
+    const QString temporary = dir.filePath(folder);
+    if (isFile) {
+        QFile file(temporary);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        if (before.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", before);
+    });
+
+    FakePrompter prompter;
+    ReportPreview preview(Dat_ChengJ(), gradeRows(3));
+    const QString path = dir.filePath(QStringLiteral("成绩报表.pdf"));
+    QVERIFY(!preview.savePdf(path));
+    QCOMPARE(prompter.shown().size(), 1);
+    const QString start = QStringLiteral("无法写入文件：%1\n无法在临时文件夹 %2 中建立文件：").arg(path, temporary);
+    QVERIFY2(prompter.last().text.startsWith(start) && prompter.last().text.size() > start.size(),
+             qPrintable(prompter.last().text));
+    QVERIFY(!QFile::exists(path));
+}
+
 void TestReports::previewShowsTheReport()
 {
     const RowSet rows = gradeRows(3000);

@@ -44,6 +44,8 @@ private slots:
     void printingToAnUnwritableFileIsReported();
     void pdfWithoutAWholeModuleSaysSo_data();
     void pdfWithoutAWholeModuleSaysSo();
+    void pdfWithoutATemporaryFolderSaysWhere_data();
+    void pdfWithoutATemporaryFolderSaysWhere();
     void previewShowsTheReport();
 
     // PDF text layer (tst_pdftext.cpp)
