@@ -54,13 +54,16 @@ qint64 copyTable(const schema::Table &table, const QSqlDatabase &from, const QSq
     return rows;
 }
 
-// A database file of this program, opened read-only beside the program's connection.
-// The file to copy from: read-only, and one of ours.
+// A database file of this program, opened beside the program's connection.
+// The file to copy from: only read, and one of ours.
 class SourceFile
 {
 public:
-    explicit SourceFile(const QString &path) : m_file(existing(path), db::OtherFile::ReadOnly)
+    // Not opened read-only, which could neither checkpoint nor remove the -wal and -shm files
+    // it makes beside the user's file when it closes: its statements are refused writes instead.
+    explicit SourceFile(const QString &path) : m_file(existing(path))
     {
+        db::execute(Statement(QStringLiteral("PRAGMA query_only = ON")), m_file.database());
         schema::Mark mark;
         try {
             mark = schema::readMark(m_file.database());
