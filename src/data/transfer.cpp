@@ -56,44 +56,32 @@ qint64 copyTable(const schema::Table &table, const QSqlDatabase &from, const QSq
     return rows;
 }
 
-// The file to copy from: read-only, and one of ours.
-class SourceFile
+// The file to copy from, one of ours. Not opened read-only, which could neither checkpoint nor
+// remove the -wal and -shm files it makes beside the user's file when it closes: its
+// statements are refused writes instead.
+std::unique_ptr<db::OtherFile> openSource(const QString &path)
 {
-public:
-    explicit SourceFile(const QString &path) : m_source(path), m_file(existing(path), db::OtherFile::ReadOnly)
-    {
-        schema::Mark mark;
-        try {
-            mark = schema::readMark(m_file.database());
-        } catch (const DbError &) {
-            mark.application = -1;
-        }
-        if (!(mark.application == schema::ApplicationId || mark.earlierBuild) || mark.version > schema::latestVersion())
-            throw DbError(QStringLiteral("%1 不是本程序的数据库文件，或由更新版本的程序创建。").arg(QDir::toNativeSeparators(path)));
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("找不到数据库文件 %1。").arg(QDir::toNativeSeparators(path)));
+    auto file = std::make_unique<db::OtherFile>(path);
+    db::execute(Statement(QStringLiteral("PRAGMA query_only = ON")), file->database());
+    schema::Mark mark;
+    try {
+        mark = schema::readMark(file->database());
+    } catch (const DbError &) {
+        mark.application = -1;
     }
-    const QSqlDatabase &database() const { return m_file.database(); }
-
-private:
-    static const QString &existing(const QString &path)
-    {
-        if (!QFileInfo(path).isFile())
-            throw DbError(QStringLiteral("找不到数据库文件 %1。").arg(QDir::toNativeSeparators(path)));
-        return path;
-    }
-
-    QString m_source;
-    db::OtherFile m_file;
-};
+    if (!(mark.application == schema::ApplicationId || mark.earlierBuild) || mark.version > schema::latestVersion())
+        throw DbError(QStringLiteral("%1 不是本程序的数据库文件，或由更新版本的程序创建。").arg(QDir::toNativeSeparators(path)));
+    return file;
+}
 
 } // namespace
 
-LatestFile::LatestFile(const QString &path)
+LatestFile::LatestFile(const QString &path) : m_source(openSource(path))
 {
-    const SourceFile source(path);
-    if (schema::readMark(source.database()).version >= schema::latestVersion()) {
-        m_file = std::make_unique<db::OtherFile>(path, db::OtherFile::ReadOnly);
+    if (schema::readMark(m_source->database()).version >= schema::latestVersion())
         return;
-    }
     // An older file is brought up to date as opening it would, in a private copy: the file
     // itself is only read.
     m_folder = std::make_unique<QTemporaryDir>();
@@ -101,9 +89,12 @@ LatestFile::LatestFile(const QString &path)
         throw DbError(QStringLiteral("无法在临时文件夹 %1 中建立文件：%2")
                           .arg(QDir::toNativeSeparators(QDir::tempPath()), m_folder->errorString()));
     const QString copy = m_folder->filePath(QStringLiteral("upgraded.db"));
-    db::execute(Statement(QStringLiteral("VACUUM INTO ?"), {copy}), source.database());
-    m_file = std::make_unique<db::OtherFile>(copy);
-    schema::migrate(m_file->database());
+    // The copy is written elsewhere; the file stays refused writes.
+    db::execute(Statement(QStringLiteral("PRAGMA query_only = OFF")), m_source->database());
+    db::execute(Statement(QStringLiteral("VACUUM INTO ?"), {copy}), m_source->database());
+    db::execute(Statement(QStringLiteral("PRAGMA query_only = ON")), m_source->database());
+    m_copy = std::make_unique<db::OtherFile>(copy);
+    schema::migrate(m_copy->database());
 }
 
 LatestFile::~LatestFile() = default;

@@ -35,11 +35,12 @@ public:
     ~LatestFile();
     LatestFile(const LatestFile &) = delete;
     LatestFile &operator=(const LatestFile &) = delete;
-    const QSqlDatabase &database() const { return m_file->database(); }
+    const QSqlDatabase &database() const { return (m_copy ? m_copy : m_source)->database(); }
 
 private:
+    std::unique_ptr<db::OtherFile> m_source;
     std::unique_ptr<QTemporaryDir> m_folder; // the copy's, when one was made
-    std::unique_ptr<db::OtherFile> m_file;
+    std::unique_ptr<db::OtherFile> m_copy;
 };
 
 // Copies the tables of the database file `file` into the server database `address`,

@@ -1,5 +1,6 @@
 #include "reports/reportpainter.h"
 
+#include "data/files.h"
 #include "reports/pdftext.h"
 
 #include <QFontMetricsF>
@@ -234,11 +235,20 @@ QPageLayout fullPageLayout(QSize paper)
 
 PdfResult writePdf(const LaidOutReport &report, const QString &path, const PageProgress &progress)
 {
-    // Qt's file first, then its text layer put right into the file at `path`, which only
-    // then replaces what was there.
-    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("morvane-XXXXXX.pdf")));
+    // Qt's file first, in the temporary folder, then its text layer put right into the file at
+    // `path`, which only then replaces what was there. A failure in the temporary folder names
+    // that folder, not the PDF's place.
+    const QString folder = QDir::tempPath();
+    const auto inFolder = [](const QString &place, const QString &reason) {
+        return PdfResult{PdfResult::Failed, QStringLiteral("无法在临时文件夹 %1 中建立文件：%2")
+                                                .arg(QDir::toNativeSeparators(place), reason)};
+    };
+    // Qt's temporary folder is empty when TMPDIR names no folder: it would be the current one.
+    if (folder.isEmpty())
+        return inFolder(qEnvironmentVariable("TMPDIR"), QStringLiteral("文件夹不存在"));
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("morvane-XXXXXX.pdf")));
     if (!file.open())
-        return {PdfResult::Failed, file.errorString()};
+        return inFolder(folder, files::failureOf(file));
     bool painted = false;
     {
         QPdfWriter writer(&file);
@@ -247,15 +257,15 @@ PdfResult writePdf(const LaidOutReport &report, const QString &path, const PageP
         writer.setCreator(QStringLiteral("Morvane"));
         QPainter painter;
         if (!painter.begin(&writer))
-            return {PdfResult::Failed, file.errorString()};
+            return inFolder(folder, files::failureOf(file));
         painted = paintReport(report, painter, writer, progress);
         if (!painter.end() && painted)
-            return {PdfResult::Failed, file.errorString()};
+            return inFolder(folder, files::failureOf(file));
     }
     if (!painted)
         return {PdfResult::Cancelled, {}};
     if (file.error() != QFileDevice::NoError || !file.flush())
-        return {PdfResult::Failed, file.errorString()};
+        return inFolder(folder, files::failureOf(file));
     QString error;
     if (!repairTextLayer(file.fileName(), path, &error))
         return {PdfResult::Failed, error};

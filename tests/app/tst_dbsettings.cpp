@@ -598,7 +598,9 @@ void TestDbSettings::copyToServer()
     });
 
     QCOMPARE(asked, target == "password" ? 1 : 0);
-    QCOMPARE(QFile::exists(file), fileExists);
+    // Closed as the program closes its own file: no -wal or -shm left beside it.
+    QCOMPARE(QDir(m_home->path()).entryList({"信息.db*"}, QDir::Files),
+             fileExists ? QStringList{"信息.db"} : QStringList());
     if (!failure.isEmpty()) {
         QCOMPARE(status, 1);
         QCOMPARE(out, QString());
@@ -643,6 +645,7 @@ void TestDbSettings::copyRefusesNonEmptyDatabase()
     QCOMPARE(out, QString());
     QVERIFY(!err.isEmpty());
     QCOMPARE(rowCounts(address), before);
+    QCOMPARE(QDir(m_home->path()).entryList({"*.db-*"}, QDir::Files), QStringList());
 }
 
 void TestDbSettings::serverRefusalsSayWhy_data()

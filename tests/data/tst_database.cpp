@@ -500,15 +500,15 @@ void TestDatabase::serverIndexesEndInTheKey()
         return fixture.rows("SELECT tablename, substring(indexdef from '[(](.*)[)]') FROM pg_indexes "
                             "WHERE schemaname = current_schema() AND indexname <> tablename || '_pkey' "
                             "AND tablename NOT IN ('morvane_meta', '操作记录') "
-                            // The arrears list's own, partial ones.
-                            "AND indexname NOT IN ('交费表_欠费', '交费表_欠费金额', '交费表_欠费笔数') ORDER BY indexname");
+                            // The arrears list's own and the valid receipts', partial ones.
+                            "AND indexname NOT IN ('交费表_欠费', '交费表_欠费金额', '交费表_欠费笔数', '收据表_有效') "
+                            "ORDER BY indexname");
     };
     QList<QStringList> endInTheKey;
     for (const QStringList &index : indexed)
         endInTheKey << QStringList{index[0], QStringLiteral("\"%1\", id").arg(index[1])};
     // Settings and receipts are looked up by their unique keys alone.
-    endInTheKey << QStringList{"收据表", "\"交费编号\""} << QStringList{"收据表", "\"收据编号\""}
-                << QStringList{"设置表", "\"项目\""};
+    endInTheKey << QStringList{"收据表", "\"收据编号\""} << QStringList{"设置表", "\"项目\""};
     std::sort(endInTheKey.begin(), endInTheKey.end());
     QCOMPARE(indexes(), endInTheKey);
 

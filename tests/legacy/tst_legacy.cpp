@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -35,6 +36,8 @@
 #include <QTimer>
 
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -152,7 +155,8 @@ private slots:
     void passwordsAreHashedAfterTheClerkConfirms();
     void importIsAllOrNothing();
     void importThroughTheMenu();
-    void importWithoutTheReaderSaysSo();
+    void importWithoutAWholeReaderSaysSo_data();
+    void importWithoutAWholeReaderSaysSo();
 };
 
 void TestLegacy::backupIsACheckedPrivateCopy()
@@ -898,19 +902,39 @@ void TestLegacy::importThroughTheMenu()
     }
 }
 
-// The program starts without its old-file reader; importing says it is missing.
-void TestLegacy::importWithoutTheReaderSaysSo()
+void TestLegacy::importWithoutAWholeReaderSaysSo_data()
 {
+    QTest::addColumn<std::optional<qint64>>("cutTo"); // what ModuleCut keeps of the reader; none: no reader
+    QTest::addColumn<QString>("told"); // a pattern; <reader>: the reader's path
+
+    const QString cut = "无法载入读取 Access 数据库文件所需的文件 <reader>（文件不完整：只有 %1 字节，至少应有 \\d+ 字节），"
+                        "请重新安装 Morvane。";
+    QTest::newRow("missing") << std::optional<qint64>() << "找不到读取 Access 数据库文件所需的文件 <reader>，请重新安装 Morvane。";
+    QTest::newRow("cut to 4 KiB") << std::optional<qint64>(4096) << cut.arg("4096");
+    QTest::newRow("last byte missing") << std::optional<qint64>(-1) << cut.arg("\\d+");
+}
+
+// The program starts without its old-file reader, or with one cut short, which would die on
+// start as if the old file were damaged; importing says what is wrong with the reader.
+void TestLegacy::importWithoutAWholeReaderSaysSo()
+{
+    QFETCH(std::optional<qint64>, cutTo);
+    QFETCH(QString, told);
+
     TestDb fixture;
     fixture.insert(schema::Classes, {{"年级", "2004"}, {"专业", "计算机"}});
     FakePrompter prompter;
     FakeChooser chooser;
     chooser.answer = Jet;
-    const ModuleMissing missing("morvane-jetreader");
+    const QString name = "morvane-jetreader";
+    const std::unique_ptr<ModuleMissing> missing =
+        cutTo ? std::make_unique<ModuleCut>(name, *cutTo) : std::make_unique<ModuleMissing>(name);
     QCOMPARE(runCommand("Mun_ImportOld"), QStringList());
-    QCOMPARE(prompter.texts(), QStringList{QString("无法从 jet4-datetest.mdb 导入：\n找不到读取 Access 数据库文件所需的文件 %1，"
-                                                   "请重新安装 Morvane。\n数据库没有改动。")
-                                               .arg(QDir(missing.folder()).filePath("morvane-jetreader"))});
+    told.replace("<reader>", QRegularExpression::escape(QDir(missing->folder()).filePath(name)));
+    const QRegularExpression wanted(
+        QRegularExpression::anchoredPattern("无法从 jet4-datetest\\.mdb 导入：\n" + told + "\n数据库没有改动。"));
+    QCOMPARE(prompter.shown().size(), 1);
+    QVERIFY2(wanted.match(prompter.last().text).hasMatch(), qPrintable(prompter.last().text));
     QCOMPARE(prompter.last().icon, ui::Icon::Critical);
     QCOMPARE(classes(fixture), QStringList{"2004|计算机"});
 }

@@ -27,6 +27,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <memory>
+#include <optional>
+
 using namespace reports;
 
 namespace {
@@ -229,10 +232,28 @@ void TestReports::printingToAnUnwritableFileIsReported()
     QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("高等数学")));
 }
 
-// The program starts without the PDF text module; saving a PDF says it is missing and leaves
-// the earlier file as it was.
-void TestReports::pdfWithoutTheModuleSaysSo()
+void TestReports::pdfWithoutAWholeModuleSaysSo_data()
 {
+    QTest::addColumn<std::optional<qint64>>("cutTo"); // what ModuleCut keeps of the module; none: no module
+    QTest::addColumn<QString>("told"); // a pattern, after the line naming the PDF; <module>: the module's path
+
+    const QString cut = QStringLiteral("无法载入保存 PDF 文件所需的文件 <module>（%1），请重新安装 Morvane。");
+    QTest::newRow("missing") << std::optional<qint64>() << "找不到保存 PDF 文件所需的文件 <module>，请重新安装 Morvane。";
+    QTest::newRow("empty") << std::optional<qint64>(0) << cut.arg("不是本机可以使用的程序文件");
+    QTest::newRow("cut to 4 KiB") << std::optional<qint64>(4096) << cut.arg("文件不完整：只有 4096 字节，至少应有 \\d+ 字节");
+    QTest::newRow("cut to 64 KiB") << std::optional<qint64>(65536)
+                                   << cut.arg("文件不完整：只有 65536 字节，至少应有 \\d+ 字节");
+    QTest::newRow("last byte missing") << std::optional<qint64>(-1)
+                                       << cut.arg("文件不完整：只有 \\d+ 字节，至少应有 \\d+ 字节");
+}
+
+// The program starts without the PDF text module, or with one cut short (which would be mapped
+// and die on its first use); saving a PDF says so and leaves the earlier file as it was.
+void TestReports::pdfWithoutAWholeModuleSaysSo()
+{
+    QFETCH(std::optional<qint64>, cutTo);
+    QFETCH(QString, told);
+
     FakePrompter prompter;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("成绩报表.pdf"));
@@ -243,11 +264,16 @@ void TestReports::pdfWithoutTheModuleSaysSo()
     }
     ReportPreview preview(Dat_ChengJ(), gradeRows(3));
     {
-        const ModuleMissing missing(QStringLiteral("libmorvane_pdftext.so"));
+        const QString name = QStringLiteral("libmorvane_pdftext.so");
+        const std::unique_ptr<ModuleMissing> missing =
+            cutTo ? std::make_unique<ModuleCut>(name, *cutTo) : std::make_unique<ModuleMissing>(name);
         QVERIFY(!preview.savePdf(path));
-        const QString moduleFile = QDir(missing.folder()).filePath(QStringLiteral("libmorvane_pdftext.so"));
-        QCOMPARE(prompter.texts(), QStringList{QStringLiteral("无法写入文件：%1\n找不到保存 PDF 文件所需的文件 %2，请重新安装 Morvane。")
-                                                   .arg(path, moduleFile)});
+        const QString moduleFile = QDir(missing->folder()).filePath(name);
+        told.replace(QStringLiteral("<module>"), QRegularExpression::escape(moduleFile));
+        const QRegularExpression wanted(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(QStringLiteral("无法写入文件：%1\n").arg(path)) + told));
+        QCOMPARE(prompter.shown().size(), 1);
+        QVERIFY2(wanted.match(prompter.last().text).hasMatch(), qPrintable(prompter.last().text));
         QCOMPARE(prompter.last().icon, ui::Icon::Critical);
     }
     QFile file(path);
@@ -256,6 +282,49 @@ void TestReports::pdfWithoutTheModuleSaysSo()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"成绩报表.pdf"});
     // With the module there again, the same preview writes.
     QVERIFY(preview.savePdf(path));
+}
+
+void TestReports::pdfWithoutATemporaryFolderSaysWhere_data()
+{
+    QTest::addColumn<QString>("folder"); // TMPDIR, in the test's folder
+    QTest::addColumn<bool>("isFile");
+
+    // Folders the test cannot write even as root.
+    QTest::newRow("missing") << "不存在" << false;
+    QTest::newRow("a file") << "文件" << true;
+}
+
+// Qt's PDF is written in the temporary folder first: when that fails, the message names the
+// folder, not the PDF's own place.
+void TestReports::pdfWithoutATemporaryFolderSaysWhere()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, isFile);
+
+    QTemporaryDir dir;
+    const QString temporary = dir.filePath(folder);
+    if (isFile) {
+        QFile file(temporary);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        if (before.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", before);
+    });
+
+    FakePrompter prompter;
+    ReportPreview preview(Dat_ChengJ(), gradeRows(3));
+    const QString path = dir.filePath(QStringLiteral("成绩报表.pdf"));
+    QVERIFY(!preview.savePdf(path));
+    QCOMPARE(prompter.shown().size(), 1);
+    const QString start = QStringLiteral("无法写入文件：%1\n无法在临时文件夹 %2 中建立文件：").arg(path, temporary);
+    QVERIFY2(prompter.last().text.startsWith(start) && prompter.last().text.size() > start.size(),
+             qPrintable(prompter.last().text));
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestReports::previewShowsTheReport()

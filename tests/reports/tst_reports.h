@@ -42,7 +42,10 @@ private slots:
     void longValuesAreCutWhereTheyFit();
     void pdfIsReplacedOnlyWhenWritten();
     void printingToAnUnwritableFileIsReported();
-    void pdfWithoutTheModuleSaysSo();
+    void pdfWithoutAWholeModuleSaysSo_data();
+    void pdfWithoutAWholeModuleSaysSo();
+    void pdfWithoutATemporaryFolderSaysWhere_data();
+    void pdfWithoutATemporaryFolderSaysWhere();
     void previewShowsTheReport();
 
     // PDF text layer (tst_pdftext.cpp)

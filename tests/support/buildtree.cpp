@@ -32,3 +32,14 @@ ModuleMissing::~ModuleMissing()
 {
     useBuildTree();
 }
+
+ModuleCut::ModuleCut(const QString &file, qint64 size) :
+    ModuleMissing(file), m_path(QDir(folder()).filePath(file))
+{
+    QFile built(QDir(QStringLiteral(MORVANE_BUILD_DIR)).filePath(file));
+    QFile cut(m_path);
+    if (!built.open(QIODevice::ReadOnly) || !cut.open(QIODevice::WriteOnly))
+        qFatal("cannot copy %s", qPrintable(built.fileName()));
+    cut.write(built.read(size < 0 ? built.size() + size : size));
+    cut.setPermissions(built.permissions());
+}

@@ -12,7 +12,7 @@ class ModuleMissing
 {
 public:
     explicit ModuleMissing(const QString &file);
-    ~ModuleMissing();
+    virtual ~ModuleMissing();
     ModuleMissing(const ModuleMissing &) = delete;
     ModuleMissing &operator=(const ModuleMissing &) = delete;
 
@@ -21,4 +21,19 @@ public:
 
 private:
     QTemporaryDir m_folder;
+};
+
+// While it lives, the program finds its modules and helper programs, but `file` cut short as
+// a failed copy or a full disk leaves it: its first `size` bytes, or with a negative `size`
+// all but its last -`size` bytes.
+class ModuleCut : public ModuleMissing
+{
+public:
+    ModuleCut(const QString &file, qint64 size);
+
+    // The cut file.
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
 };
