@@ -17,9 +17,8 @@ class RowCursor::Source
 public:
     virtual ~Source() = default;
     virtual QSqlRecord fields() const = 0;
-    // As RowCursor::read; `ended` is set when the source has nothing more to give, `lost` when
-    // a read failed because the connection broke.
-    virtual QList<QVariantList> read(int count, QString *error, bool *ended, bool *lost) = 0;
+    // As RowCursor::read; `ended` is set when the source has nothing more to give.
+    virtual QList<QVariantList> read(int count, QString *error, bool *ended) = 0;
 };
 
 namespace {
@@ -33,7 +32,7 @@ public:
 
     QSqlRecord fields() const override { return m_query.record(); }
 
-    QList<QVariantList> read(int count, QString *error, bool *ended, bool *) override
+    QList<QVariantList> read(int count, QString *error, bool *ended) override
     {
         QList<QVariantList> rows;
         rows.reserve(count);
@@ -209,12 +208,11 @@ public:
 
     QSqlRecord fields() const override { return m_fields; }
 
-    QList<QVariantList> read(int count, QString *error, bool *ended, bool *lost) override
+    QList<QVariantList> read(int count, QString *error, bool *ended) override
     {
         QList<QVariantList> rows;
         if (!alive()) {
             *ended = true;
-            *lost = true;
             *error = lostConnectionText();
             return rows;
         }
@@ -226,7 +224,6 @@ public:
         server::Reply fetched = server::libpq().fetch(shared.connection, sql, m_types);
         if (!fetched.ok) {
             *ended = true;
-            *lost = fetched.broken;
             *error = refusal(fetched);
             if (alive()) {
                 m_open = false;
@@ -293,11 +290,10 @@ QSqlRecord RowCursor::fields() const
 
 QList<QVariantList> RowCursor::read(int count, QString *error)
 {
-    m_lostConnection = false;
     if (!m_source || count <= 0)
         return {};
     bool ended = false;
-    QList<QVariantList> rows = m_source->read(count, error, &ended, &m_lostConnection);
+    QList<QVariantList> rows = m_source->read(count, error, &ended);
     if (ended)
         m_source.reset();
     return rows;

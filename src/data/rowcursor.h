@@ -37,8 +37,6 @@ public:
     // cursor is then closed, and a failure's text (the engine's, as the user reads it) is in
     // `*error` beside the rows read before it.
     QList<QVariantList> read(int count, QString *error);
-    // Whether the last read failed because the connection to the server broke.
-    bool lostConnection() const { return m_lostConnection; }
     void close();
 
     class Source;
@@ -46,7 +44,6 @@ public:
 private:
     std::unique_ptr<Source> m_source;
     QSqlRecord m_fields;
-    bool m_lostConnection = false;
 };
 
 // Ends the server cursors' connection, and with it every cursor still open on it. The

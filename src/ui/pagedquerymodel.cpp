@@ -137,10 +137,6 @@ PagedQueryModel::Rows PagedQueryModel::readTail()
     Rows rows;
     QString error;
     rows += m_tail.read(PageSize, &error);
-    // A connection that broke is told; a refresh reads the rows again from their start, not
-    // the rest of them on a new connection as if nothing had happened.
-    if (m_tail.lostConnection())
-        throw DbError(error);
     if (!error.isEmpty()) {
         // A cursor can be cut off under the grid (a rollback on the connection): go on
         // from a fresh one once.

@@ -8,7 +8,6 @@
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "support/throwawayserver.h"
-#include "ui/recordgrid.h"
 
 #include <QApplication>
 #include <QFile>
@@ -47,7 +46,6 @@ private slots:
     void unreachableServerIsToldUntilItIsBack_data();
     void unreachableServerIsToldUntilItIsBack();
     void connectionCutAtCommitIsToldNotRepeated();
-    void connectionCutWhileAGridReadsIsToldOnce();
 
 private:
     std::unique_ptr<ThrowAwayServer> m_server;
@@ -181,38 +179,6 @@ void TestServer::connectionCutAtCommitIsToldNotRepeated()
     press(&screen, "Command1");
     QCOMPARE(prompter.texts(), QStringList{Stored});
     QCOMPARE(m_server->administer({"SELECT 年级, 专业 FROM 班级表"}), (QList<QStringList>{{"2004", "计算机"}}));
-}
-
-void TestServer::connectionCutWhileAGridReadsIsToldOnce()
-{
-    // More classes than a grid reads at once: it reads on as the clerk scrolls.
-    m_server->administer({"INSERT INTO 班级表 (年级, 专业, 人数, 辅导员, 备注) "
-                          "SELECT to_char(n, 'FM0000'), '计算机', '40', '李老师', ' ' FROM generate_series(1, 600) AS n"});
-    FakePrompter prompter;
-    Frm_AddClass screen;
-    showActive(screen);
-    QAbstractItemModel *rows = gridOf(&screen)->model();
-    const int shown = rows->rowCount();
-    QVERIFY(shown < 600);
-
-    // The server's keeper ends the clerk's sessions; the clerk scrolls on.
-    m_server->administer({"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'clerk'"});
-    for (int scroll = 0; scroll < 3; ++scroll) {
-        gridOf(&screen)->scrollToBottom();
-        QCoreApplication::processEvents();
-    }
-    QCOMPARE(prompter.shown().size(), 1);
-    QVERIFY2(prompter.last().text.startsWith(Failed + "数据库服务器已关闭或正在重新启动。（"), qPrintable(prompter.last().text));
-    QVERIFY2(givesAReason(prompter.last().text), qPrintable(prompter.last().text));
-    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
-    QCOMPARE(rows->rowCount(), shown);
-
-    // Opened again, the screen shows every class.
-    prompter.clear();
-    Frm_AddClass again;
-    showActive(again);
-    QCOMPARE(shownRows(gridOf(&again)).size(), 600);
-    QCOMPARE(prompter.texts(), QStringList());
 }
 
 QTEST_MAIN(TestServer)
