@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
@@ -37,6 +38,24 @@ QStringList entryOf(int number, const QString &action, const QString &table, con
                     const QString &after)
 {
     return {QString::number(number), Clerk.userName, Clerk.role, QSysInfo::machineHostName(), action, table, key, before, after};
+}
+
+// An entry's hash as the trail's layout has it, worked out apart from the program: SHA-256
+// over the previous entry's hash (as hex text), then each value of the entry as its UTF-8
+// bytes, preceded by their count in 8 bytes, most significant first.
+QString documentedHash(const QString &previous, const QStringList &content)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(previous.toUtf8());
+    for (const QString &value : content) {
+        const QByteArray bytes = value.toUtf8();
+        QByteArray length(8, '\0');
+        for (int i = 0; i < 8; ++i)
+            length[7 - i] = char(quint64(bytes.size()) >> (8 * i));
+        hash.addData(length);
+        hash.addData(bytes);
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 const db::FieldValues ClassRow{{"年级", "2004"}, {"专业", "计算机"}, {"人数", "45"}, {"辅导员", "李老师"}, {"备注", " "}};
@@ -135,6 +154,14 @@ void TestAudit::anyTextChainsAlikeHereAndOnTheServer()
     QCOMPARE(verdict.firstBroken, std::nullopt);
     QCOMPARE(verdict.entries, qint64(texts.size() + 1));
     QCOMPARE(fixture.rows("SELECT 修改后 FROM 操作记录 WHERE 序号 = 7"), (QList<QStringList>{{"年级：😀\n专业：😀\n备注：😀"}}));
+    // Each stored hash is the layout's: without the lengths, "ab" + "c" would chain as "a" + "bc",
+    // and the check, which hashes as the append does, would not see it.
+    QString previous;
+    for (const QStringList &row : fixture.rows("SELECT 序号, 时间, 用户名, 身份, 电脑, 操作, 表名, 关键字, 修改前, 修改后, 校验值 "
+                                               "FROM 操作记录 ORDER BY 序号")) {
+        QCOMPARE(row.last(), documentedHash(previous, row.mid(0, row.size() - 1)));
+        previous = row.last();
+    }
 }
 
 void TestAudit::refusedWriteLeavesNoEntry_data()

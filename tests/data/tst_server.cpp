@@ -14,10 +14,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // What every office server goes through (a restart, a full connection table, a session cut
-// short), on a server of the test's own, while the program is open on it with a password it
+// short, a network link that drops), on a server of the test's own, while the program is open on it with a password it
 // was given at start and keeps in memory only.
 namespace {
 
@@ -30,6 +38,95 @@ bool givesAReason(const QString &text)
 {
     return !text.endsWith(QStringLiteral("：")) && !text.contains(QStringLiteral("（）"));
 }
+
+// The program's link to the server through a relay of the test's own, which passes every byte
+// on until the test drops the next link the program speaks on: as a network link fails, with
+// no word from the server.
+class Relay
+{
+public:
+    explicit Relay(const server::Address &target)
+        : m_dir(QStringLiteral("/tmp/morvane-relay-XXXXXX")), m_address(target),
+          m_target(socketPath(target.host, target.port))
+    {
+        m_address.host = m_dir.path();
+        m_listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un at = socketAddress(socketPath(m_address.host, m_address.port));
+        if (::bind(m_listening, reinterpret_cast<const sockaddr *>(&at), sizeof at) != 0 || ::listen(m_listening, 8) != 0)
+            qFatal("relay: cannot listen");
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Relay()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listening);
+    }
+    server::Address address() const { return m_address; }
+    void dropNextLink() { m_drop = true; }
+
+private:
+    static QByteArray socketPath(const QString &folder, const QString &port)
+    {
+        return QFile::encodeName(folder + QStringLiteral("/.s.PGSQL.") + port);
+    }
+    static sockaddr_un socketAddress(const QByteArray &path)
+    {
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        qstrncpy(at.sun_path, path.constData(), sizeof at.sun_path);
+        return at;
+    }
+
+    void run()
+    {
+        std::vector<std::pair<int, int>> links; // the program's end, the server's
+        const auto cut = [&links](size_t link) {
+            ::close(links[link].first);
+            ::close(links[link].second);
+            links.erase(links.begin() + qsizetype(link));
+        };
+        const auto pass = [](int from, int to) {
+            char block[65536];
+            const ssize_t got = ::read(from, block, sizeof block);
+            return got > 0 && ::send(to, block, size_t(got), MSG_NOSIGNAL) == got;
+        };
+        while (!m_stop) {
+            std::vector<pollfd> ready{{m_listening, POLLIN, 0}};
+            for (const auto &[program, server] : links) {
+                ready.push_back({program, POLLIN, 0});
+                ready.push_back({server, POLLIN, 0});
+            }
+            if (::poll(ready.data(), ready.size(), 20) <= 0)
+                continue;
+            for (size_t link = links.size(); link-- > 0;) {
+                const auto &[program, server] = links[link];
+                const bool fromProgram = ready[1 + 2 * link].revents != 0;
+                const bool fromServer = ready[2 + 2 * link].revents != 0;
+                if ((fromProgram && (m_drop.exchange(false) || !pass(program, server))) || (fromServer && !pass(server, program)))
+                    cut(link);
+            }
+            if (ready[0].revents & POLLIN) {
+                const int program = ::accept(m_listening, nullptr, nullptr);
+                const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                const sockaddr_un at = socketAddress(m_target);
+                links.push_back({program, server});
+                if (::connect(server, reinterpret_cast<const sockaddr *>(&at), sizeof at) != 0)
+                    cut(links.size() - 1);
+            }
+        }
+        while (!links.empty())
+            cut(0);
+    }
+
+    QTemporaryDir m_dir;
+    server::Address m_address;
+    QByteArray m_target;
+    int m_listening = -1;
+    std::atomic_bool m_drop = false;
+    std::atomic_bool m_stop = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -46,6 +143,7 @@ private slots:
     void unreachableServerIsToldUntilItIsBack_data();
     void unreachableServerIsToldUntilItIsBack();
     void connectionCutAtCommitIsToldNotRepeated();
+    void linkLostAsAGridOpensIsExplained();
 
 private:
     std::unique_ptr<ThrowAwayServer> m_server;
@@ -179,6 +277,40 @@ void TestServer::connectionCutAtCommitIsToldNotRepeated()
     press(&screen, "Command1");
     QCOMPARE(prompter.texts(), QStringList{Stored});
     QCOMPARE(m_server->administer({"SELECT 年级, 专业 FROM 班级表"}), (QList<QStringList>{{"2004", "计算机"}}));
+}
+
+void TestServer::linkLostAsAGridOpensIsExplained()
+{
+    m_server->administer({"INSERT INTO 班级表 (年级, 专业, 人数, 辅导员, 备注) VALUES ('2003', '英语', '40', '李老师', ' ')"});
+    Relay relay(m_server->address());
+    db::close();
+    db::openServer(relay.address(), ThrowAwayServer::ClerkPassword);
+    FakePrompter prompter;
+    const QStringList shown{"2003|英语|40|李老师| "};
+    {
+        Frm_AddClass screen;
+        showActive(screen);
+        QCOMPARE(shownRows(gridOf(&screen)), shown);
+    }
+
+    // The link drops as the grid asks for its rows: the clerk is told once, and why.
+    relay.dropNextLink();
+    {
+        Frm_AddClass screen;
+        showActive(screen);
+        QCOMPARE(shownRows(gridOf(&screen)), QStringList());
+    }
+    QCOMPARE(prompter.shown().size(), 1);
+    QVERIFY2(prompter.last().text.startsWith(Failed + "与数据库服务器的连接中断。（"), qPrintable(prompter.last().text));
+    QVERIFY2(givesAReason(prompter.last().text), qPrintable(prompter.last().text));
+    QCOMPARE(prompter.last().icon, ui::Icon::Critical);
+
+    // Opened again, the grid connects anew and shows the rows.
+    prompter.clear();
+    Frm_AddClass screen;
+    showActive(screen);
+    QCOMPARE(shownRows(gridOf(&screen)), shown);
+    QCOMPARE(prompter.texts(), QStringList());
 }
 
 QTEST_MAIN(TestServer)

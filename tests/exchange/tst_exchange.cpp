@@ -37,7 +37,9 @@
 #include <QTimer>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 
@@ -812,26 +814,89 @@ void declareInflatedSize(QByteArray &zip, const QByteArray &name, quint32 size)
     QCOMPARE(patched, 2);
 }
 
+// A part of `size` zero bytes, given a block at a time: never held whole.
+struct Zeros
+{
+    zip_uint64_t size;
+    zip_uint64_t left = 0;
+};
+
+zip_int64_t giveZeros(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *zeros = static_cast<Zeros *>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        zeros->left = zeros->size;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t given = std::min(length, zeros->left);
+        std::memset(data, 0, given);
+        zeros->left -= given;
+        return zip_int64_t(given);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *stat = static_cast<zip_stat_t *>(data);
+        zip_stat_init(stat);
+        stat->size = zeros->size;
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_FREE:
+        delete zeros;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE;
+    default:
+        return -1;
+    }
+}
+
+// Adds to the zip file `path` a part of zeros for each size in MB, "xl/media/zerosN.bin",
+// deflated to about a thousandth of it.
+void addZeros(const QString &path, const QList<int> &megabytes)
+{
+    if (megabytes.isEmpty())
+        return;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), 0, nullptr);
+    QVERIFY(archive);
+    for (int i = 0; i < megabytes.size(); ++i) {
+        zip_source_t *source = zip_source_function(archive, &giveZeros, new Zeros{zip_uint64_t(megabytes[i]) << 20});
+        const QByteArray name = "xl/media/zeros" + QByteArray::number(i + 1) + ".bin";
+        const zip_int64_t added = zip_file_add(archive, name.constData(), source, 0);
+        QVERIFY(added >= 0);
+        QCOMPARE(zip_set_file_compression(archive, zip_uint64_t(added), ZIP_CM_DEFLATE, 1), 0);
+    }
+    QCOMPARE(zip_close(archive), 0);
+}
+
 } // namespace
 
 void TestExchange::zipSizesAreNotTrusted_data()
 {
     QTest::addColumn<quint32>("declared"); // 0: as written
     QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("zeros"); // parts of zeros added, in MB
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("as written") << quint32(0) << 20000 << "";
+    QTest::newRow("as written") << quint32(0) << 20000 << QList<int>() << "";
     // 5 KB on disk; before, the whole claim was allocated and read as importable rows.
-    QTest::newRow("headers claim a 4 GB sheet") << quint32(4000000000u) << 20
+    QTest::newRow("headers claim a 4 GB sheet") << quint32(4000000000u) << 20 << QList<int>()
         << "其中的 xl/worksheets/sheet1.xml 解压后有 3815 MB，表格文件解压后最多可以有 256 MB。";
-    QTest::newRow("inflates to more than it claims") << quint32(4096) << 20000
+    QTest::newRow("inflates to more than it claims") << quint32(4096) << 20000 << QList<int>()
         << "其中的 xl/worksheets/sheet1.xml 解压后比记录的 4096 字节更大，文件可能是恶意构造的。";
+    // 300 KB on disk, each part below the cap and honest about its size; refused before any
+    // is inflated.
+    QTest::newRow("parts together over the cap") << quint32(0) << 20 << QList<int>{100, 100, 100}
+        << "其中的 xl/media/zeros3.bin 解压后有 100 MB，表格文件解压后最多可以有 256 MB。";
 }
 
 void TestExchange::zipSizesAreNotTrusted()
 {
     QFETCH(quint32, declared);
     QFETCH(int, rows);
+    QFETCH(QList<int>, zeros);
     QFETCH(QString, message);
     QTemporaryDir dir;
     const QString path = dir.filePath("成绩.xlsx");
@@ -839,6 +904,7 @@ void TestExchange::zipSizesAreNotTrusted()
     for (int r = 0; r < rows; ++r)
         sheet << QVariantList{QString::number(r), "张三"};
     writeXlsx(path, sheet);
+    addZeros(path, zeros);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QByteArray zip = file.readAll();

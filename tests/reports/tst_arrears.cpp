@@ -216,14 +216,14 @@ void TestReports::arrearsPlainAmountsReadByTheEngine()
 void TestReports::arrearsSummedByTheEngineAsHere()
 {
     TestDb db;
-    // Two grades, three majors and none, several pages; settled payments and amounts that are
-    // not sums among them.
+    // Two grades, three majors and none, several pages; settled payments, typed in several
+    // ways, and amounts that are not sums among them.
     qint64 fen = 0;
     int owing = 0;
     for (int i = 0; i < 180; ++i) {
         QString owed = QString("%1.%2").arg(i).arg(i % 10);
         if (i % 7 == 0)
-            owed = "0";
+            owed = QStringList{"0", "0.00", "0.0", "０"}.at(i / 7 % 4);
         else if (i % 11 == 0)
             owed = "五百";
         else if (i % 13 == 0)
