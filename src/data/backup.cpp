@@ -9,6 +9,7 @@
 #include "data/schema.h"
 #include "data/sql.h"
 #include "data/transfer.h"
+#include "data/witness.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryFile>
+#include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
@@ -105,6 +107,11 @@ QString problemOf(OtherFile &file, const QString &path, Needs needs, Afterwards 
                 .toInt() > 0;
         if (!administrator)
             return QStringLiteral("%1 中没有管理员帐户，恢复后将无法管理系统。").arg(shown(path));
+        if (schema::keepsIdentity(version) && QUuid::fromString(schema::identityOf(file.database())).isNull())
+            return QStringLiteral("%1 中没有有效的数据库标识。").arg(shown(path));
+        // A trail altered in the copy would come back as the database's own.
+        if (const audit::Verdict trail = audit::check(file.database()); trail.firstBroken)
+            return QStringLiteral("%1 中的操作记录不完整：%2").arg(shown(path), trail.text());
     }
     if (afterwards == Afterwards::MakeOneFile)
         value(file, Statement(QStringLiteral("PRAGMA journal_mode = DELETE")));
@@ -224,25 +231,28 @@ QString copyOfBefore(const QString &what)
     return before;
 }
 
-// The trail's entry of a restore: the file restored from, and where the data of before is kept.
-audit::Entry restoredEntry(const QString &source, const QString &before)
+// The trail's entry of a restore: the file restored from, where the data of before is kept, and
+// what became of the trail.
+audit::Entry restoredEntry(const QString &source, const QString &before, const QString &trail)
 {
     return {audit::Restored, {}, QStringLiteral("文件：") + shown(source), {},
-            QStringLiteral("恢复前的数据已保存到 ") + shown(before)};
+            QStringLiteral("恢复前的数据已保存到 %1\n%2").arg(shown(before), trail)};
 }
 
-// The server's data replaced by the checked file's, in one transaction; the file's trail goes
-// on with the restore's entry.
+// The server's data replaced by the checked file's, in one transaction. The server's trail is
+// only ever added to: it stays, and goes on with the restore's entry.
 void restoreOnServer(const QString &source)
 {
     const QString before = copyOfBefore(QStringLiteral("恢复前"));
     OtherFile file(source, OtherFile::ReadOnly);
     audit::Writing transaction;
     const QList<schema::Table> tables = schema::allTables();
-    for (auto table = tables.crbegin(); table != tables.crend(); ++table)
-        db::execute(Statement(QStringLiteral("DELETE FROM %1").arg(table->name)));
-    transfer::copyTables(file.database(), db::connection());
-    audit::append(restoredEntry(source, before));
+    for (auto table = tables.crbegin(); table != tables.crend(); ++table) {
+        if (table->name != schema::AuditLog)
+            db::execute(Statement(QStringLiteral("DELETE FROM %1").arg(table->name)));
+    }
+    transfer::copyTables(file.database(), db::connection(), transfer::Trail::Kept);
+    audit::append(restoredEntry(source, before, QStringLiteral("服务器上的操作记录保留，没有被备份文件中的记录替换。")));
     transaction.commit();
 }
 
@@ -358,6 +368,12 @@ void restore(const QString &source)
         throw DbError(problem);
 
     const QString before = copyOfBefore(QStringLiteral("恢复前"));
+    // The file's trail replaces the trail of now: the entry says so, and moves this PC's witness openly.
+    const std::optional<audit::Mark> ended = audit::newest();
+    const QString trail = QStringLiteral("操作记录换成了备份文件中的记录（恢复前最后一条：%1；本机原来的见证：%2），本机的见证改为这一条。")
+                              .arg(ended ? QStringLiteral("第 %1 号（校验值 %2…）").arg(ended->number).arg(ended->hash.left(16))
+                                         : QStringLiteral("没有记录"),
+                                   witness::describeKept());
 
     db::close();
     // Another program still holding the file keeps its log: replacing the file under it
@@ -384,7 +400,8 @@ void restore(const QString &source)
     }
     // The data is restored already; a file that cannot take the entry (read-only) keeps it so.
     try {
-        audit::appendAlone(restoredEntry(source, before));
+        audit::appendAlone(restoredEntry(source, before, trail));
+        witness::restart();
     } catch (const DbError &) {
     }
 }
