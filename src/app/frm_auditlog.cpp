@@ -100,10 +100,11 @@ QString slipText(const audit::Mark &slip, const audit::Verdict &verdict, bool *m
     }
     if (verdict.firstBroken && slip.number >= *verdict.firstBroken)
         return QStringLiteral("无法与记录确认单核对：确认单上的第 %1 号在不可信的记录中。").arg(slip.number);
-    const qint64 last = verdict.last ? verdict.last->number : 0;
+    if (!verdict.last)
+        return noEntry + QStringLiteral("操作记录中一条记录也没有（全部记录已被删除）。");
     return noEntry + QStringLiteral("操作记录中没有第 %1 号，最后一条是第 %2 号（第 %2 号以后的记录已被删除，或确认单输入有误）。")
                          .arg(slip.number)
-                         .arg(last);
+                         .arg(verdict.last->number);
 }
 
 } // namespace
