@@ -326,9 +326,11 @@ void TestAudit::witnessNamesTamperingAtTheNextOpening()
     QFETCH(QString, told);
     QFETCH(qint64, broken);
     TestDb fixture;
-    for (const QString &grade : {"2001", "2002", "2003", "2004"})
+    entry::append(schema::Classes, {{"年级", "2001"}, {"专业", "计算机"}});
+    // A login kept the first witness of the new database; the program closing moves it to entry 4.
+    witness::start();
+    for (const QString &grade : {"2002", "2003", "2004"})
         entry::append(schema::Classes, {{"年级", grade}, {"专业", "计算机"}});
-    // The program closes: this PC witnesses entry 4.
     witness::update();
     QCOMPARE(witness::compare().kind, witness::Finding::Holds);
     const QByteArray kept = [&] {
