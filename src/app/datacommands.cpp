@@ -151,6 +151,8 @@ void tellAdministrator(const witness::Finding &finding)
 
 void witnessAfterLogin(const Login &login)
 {
+    // An acceptance is recorded under the login being made.
+    const login::Acting acting(login);
     witness::Finding now;
     try {
         now = witness::compare();

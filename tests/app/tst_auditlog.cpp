@@ -363,9 +363,11 @@ void TestAuditLog::checkNamesWhatTheWitnessAndTheSlipMiss()
     QVERIFY2(told.contains(slip), qPrintable(told));
     const bool intact = sql.isEmpty();
     QCOMPARE(prompter.shown().at(1).icon, intact ? ui::Icon::None : ui::Icon::Exclamation);
-    // After a mismatch the administrator is asked before the witness moves; "否" keeps it.
-    QCOMPARE(prompter.shown().size(), intact ? 2 : 3);
-    if (!intact)
+    // After a mismatch in a whole chain the administrator is asked before the witness moves;
+    // "否" keeps it. A broken chain is never accepted as it is.
+    const bool asked = !intact && !told.startsWith("第 ");
+    QCOMPARE(prompter.shown().size(), asked ? 3 : 2);
+    if (asked)
         QVERIFY(prompter.texts().at(2).startsWith("是否以现在的操作记录为准？"));
 }
 

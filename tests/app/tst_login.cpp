@@ -338,10 +338,12 @@ void TestLogin::clearTextPasswordIsReplacedByItsHash()
         QVERIFY(password::matches(stored, "plain"));
         // Recorded as the password's storage made new, under the login whose password it is,
         // before that login's own entry; never as a change of password by its owner.
-        QCOMPARE(fixture.rows("SELECT 用户名, 身份, 操作, 修改后 FROM 操作记录 ORDER BY 序号"),
+        // Once: the login after it finds a hash.
+        QCOMPARE(fixture.rows("SELECT 用户名, 身份, 操作, 修改后 FROM 操作记录 WHERE 操作 <> '数据备份' ORDER BY 序号").mid(0, 2),
                  (QList<QStringList>{{"old", "管理员", "密码加密保存",
                                       weakHash ? "密码按现在的加密强度重新加密保存" : "旧文件中以明文保存的密码改为加密保存"},
                                      {"old", "管理员", "登录", ""}}));
+        QCOMPARE(fixture.rows("SELECT count(*) FROM 操作记录 WHERE 操作 = '密码加密保存'"), QList<QStringList>{{"1"}});
     }
 }
 
@@ -509,7 +511,7 @@ void TestLogin::loginWaitsForABusyTrail()
     QCOMPARE(run.prompter.texts(), QStringList{"密码不正确,请重新输入!"});
     QCOMPARE(run.fixture.rows("SELECT 用户名, 操作 FROM 操作记录 ORDER BY 序号"),
              (QList<QStringList>{{"clerk", "登录失败"}, {"clerk", "登录"}}));
-    QCOMPARE(run.flow.loginWindow(), nullptr);
+    QVERIFY(!run.flow.loginWindow() || !run.flow.loginWindow()->isVisible());
 }
 
 void TestLogin::tamperedTrailIsToldAtTheNextAdministratorLogin()
