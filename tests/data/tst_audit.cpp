@@ -303,7 +303,7 @@ void TestAudit::witnessNamesTamperingAtTheNextOpening_data()
     QTest::addColumn<bool>("rechain"); // the chain made anew from entry 2 after `sql`
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("told");
-    QTest::addColumn<qint64>("broken"); // where the chain's own check finds it; 0: it cannot
+    QTest::addColumn<qint64>("broken"); // where the chain's own check finds a row put in
 
     QTest::newRow("the newest deleted") << QStringList{"DELETE FROM 操作记录 WHERE 序号 > 2"} << false
                                         << int(witness::Finding::Removed) << "操作记录第 2 号以后的记录已被删除" << qint64(0);
@@ -313,9 +313,9 @@ void TestAudit::witnessNamesTamperingAtTheNextOpening_data()
         << QStringList{"UPDATE 操作记录 SET 修改后 = '年级：2099' WHERE 序号 = 2"} << true << int(witness::Finding::Rewritten)
         << "操作记录第 4 号或它以前的记录已被改写" << qint64(0);
     QTest::newRow("one put in at the smallest key")
-        << QStringList{QStringLiteral("INSERT INTO 操作记录 (id, %1) SELECT -9223372036854775808, %1 FROM 操作记录 WHERE 序号 = 2")
-                           .arg(TrailFields)}
-        << false << int(witness::Finding::Inserted) << "操作记录中有记录被插入或删除：第 1 号起的记录不可信" << qint64(1);
+        << QStringList{QStringLiteral("INSERT INTO 操作记录 (id, 序号, %1) SELECT -9223372036854775808, 0, %1 FROM 操作记录 WHERE 序号 = 2")
+                           .arg(TrailFields.section(", ", 1))}
+        << false << int(witness::Finding::Inserted) << "操作记录中有记录被插入或删除：第 0 号起的记录不可信" << qint64(0);
 }
 
 void TestAudit::witnessNamesTamperingAtTheNextOpening()
@@ -325,6 +325,7 @@ void TestAudit::witnessNamesTamperingAtTheNextOpening()
     QFETCH(int, kind);
     QFETCH(QString, told);
     QFETCH(qint64, broken);
+    const bool rowInserted = kind == witness::Finding::Inserted;
     TestDb fixture;
     entry::append(schema::Classes, {{"年级", "2001"}, {"专业", "计算机"}});
     // A login kept the first witness of the new database; the program closing moves it to entry 4.
@@ -350,7 +351,7 @@ void TestAudit::witnessNamesTamperingAtTheNextOpening()
     QCOMPARE(int(opening->kind), kind);
     QVERIFY2(opening->text().startsWith(told), qPrintable(opening->text()));
     // The chain alone cannot tell three of them.
-    QCOMPARE(audit::check().firstBroken, broken ? std::optional<qint64>(broken) : std::nullopt);
+    QCOMPARE(audit::check().firstBroken, rowInserted ? std::optional<qint64>(broken) : std::nullopt);
     // Entries appended since, and the program closing, never move the witness past it.
     entry::append(schema::Classes, {{"年级", "2010"}});
     entry::append(schema::Classes, {{"年级", "2011"}});
