@@ -136,6 +136,9 @@ void TestDatabase::olderDatabaseIsUpgradedOnlyAfterItsCopy()
     for (const char *sql : {"DROP TABLE 收据表", "DROP TABLE 设置表", "DROP INDEX 交费表_欠费", "DROP INDEX 交费表_欠费金额",
                             "DROP INDEX 交费表_欠费笔数", "DROP TABLE 操作记录"})
         db::execute(Statement(QString::fromUtf8(sql)));
+    // A file of then had no table of its own for the identity (a server's keeps its mark there).
+    if (!TestDb::onServer())
+        db::execute(Statement("DROP TABLE morvane_meta"));
     db::execute(Statement(TestDb::onServer() ? "UPDATE morvane_meta SET value = '2' WHERE key = 'schema_version'"
                                              : "PRAGMA user_version = 2"));
     db::close();
@@ -788,7 +791,7 @@ void TestDatabase::olderFileRestoresWithoutSettingsOrReceipts()
         db::OtherFile file(older);
         schema::migrate(file.database());
         for (const QString &sql : {"DROP TABLE 设置表", "DROP TABLE 收据表", "DROP INDEX 交费表_欠费", "DROP INDEX 交费表_欠费金额",
-                                   "DROP INDEX 交费表_欠费笔数", "PRAGMA user_version = 3"})
+                                   "DROP INDEX 交费表_欠费笔数", "DROP TABLE morvane_meta", "PRAGMA user_version = 3"})
             db::execute(Statement(sql), file.database());
         db::insertRow(schema::Users, {{"用户名", "admin"}, {"密码", password::hash("pw")}, {"身份", "管理员"}},
                       file.database());
