@@ -11,6 +11,7 @@
 // Run it under QT_QPA_PLATFORM=offscreen on a machine without a display.
 
 #include "app/frm_auditlog.h"
+#include "auditswitch.h"
 #include "benchsupport.h"
 #include "data/audit.h"
 #include "data/database.h"

@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "buildinfo.h"
 #include "data/database.h"
+#include "data/witness.h"
 #include "exchange/tableexport.h"
 
 #include <QApplication>
@@ -71,6 +72,9 @@ int main(int argc, char *argv[])
             QCoreApplication::exit(*status);
     });
     const int result = gui.exec();
+    // The witness of the trail is kept up to date when the program closes, not at every write.
+    if (db::isOpen())
+        witness::update();
     db::close();
     return result;
 }

@@ -4,6 +4,7 @@
 #include "data/backup.h"
 #include "data/database.h"
 #include "data/dberror.h"
+#include "data/witness.h"
 #include "ui/filechooser.h"
 #include "ui/prompt.h"
 
@@ -108,13 +109,70 @@ void dailyBackup(const QDate &today)
 {
     static QDate failureToldOn;
     try {
-        backup::dailyCopy();
+        if (const std::optional<QString> copy = backup::dailyCopy()) {
+            // The copy is made; a database that cannot take the entry (read-only) is still backed up.
+            try {
+                audit::appendAlone({audit::BackedUp, {}, QStringLiteral("文件：") + QDir::toNativeSeparators(*copy), {},
+                                    QStringLiteral("每天的自动备份")});
+            } catch (const DbError &) {
+            }
+        }
     } catch (const DbError &error) {
         if (failureToldOn == today)
             return;
         failureToldOn = today;
         ui::tell(QStringLiteral("今天的自动备份没有完成：%1\n可以从“系统设置”菜单手动备份。").arg(error.text()),
                  QStringLiteral("自动备份"), ui::Icon::Exclamation);
+    }
+}
+
+namespace {
+
+const QString TrailTitle = QStringLiteral("操作记录");
+
+// Tells an administrator what the witness found; after a mismatch asks whether to accept the
+// trail as it is.
+void tellAdministrator(const witness::Finding &finding)
+{
+    if (!finding.mismatch()) {
+        ui::tell(finding.text() + QStringLiteral("\n从这次登录起，本机记下现在的最后一条操作记录，以后以它为准。"), TrailTitle);
+        witness::start();
+        return;
+    }
+    ui::tell(finding.text() + QStringLiteral("\n可以在“操作记录”窗口中按“校验记录”查看，并与以前打印或保存的记录确认单核对。"),
+             TrailTitle, ui::Icon::Exclamation);
+    if (ui::askYesNo(QStringLiteral("是否以现在的操作记录为准？\n选“是”，本机从现在的最后一条记起，这次确认记入操作记录；"
+                                    "选“否”，本机的见证保持不变，下次登录还会提示。"),
+                     TrailTitle, ui::Icon::Question, ui::Answer::No))
+        witness::accept(finding);
+}
+
+} // namespace
+
+void witnessAfterLogin(const Login &login)
+{
+    // An acceptance is recorded under the login being made.
+    const login::Acting acting(login);
+    witness::Finding now;
+    try {
+        now = witness::compare();
+        if (now.kind == witness::Finding::Holds) {
+            witness::advance(now);
+            return;
+        }
+        // A new database: its first witness needs no word.
+        if (witness::emptyAtOpening() && !now.mismatch()) {
+            witness::start();
+            return;
+        }
+        if (!login.isAdministrator())
+            return;
+        // What the opening found, before anything was appended, says most.
+        const std::optional<witness::Finding> opening = witness::takeOpeningFinding();
+        tellAdministrator(opening && opening->mismatch() ? *opening : now);
+    } catch (const DbError &error) {
+        if (login.isAdministrator())
+            ui::tell(QStringLiteral("无法将操作记录与本机的见证比较：") + error.text(), TrailTitle, ui::Icon::Exclamation);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/login.h"
+
 #include <QDate>
 
 class QWidget;
@@ -15,5 +17,12 @@ bool restoreDatabase();
 // The automatic copy at the first administrator login of `today`. A failure is told once
 // a day and never stops the login.
 void dailyBackup(const QDate &today = QDate::currentDate());
+
+// After a login's entry: the trail compared with this PC's witness (data/witness), which moves
+// on when it holds. An administrator is told when it does not, and asked whether to accept the
+// trail as it is (recorded); or when this PC has no witness of it yet, whose first one is then
+// kept. Other logins leave a mismatch for an administrator's. A new database's first witness is
+// kept without a word.
+void witnessAfterLogin(const Login &login);
 
 } // namespace app

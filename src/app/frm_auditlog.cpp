@@ -1,14 +1,27 @@
 #include "app/frm_auditlog.h"
 
 #include "data/audit.h"
+#include "data/database.h"
 #include "data/dberror.h"
+#include "data/files.h"
+#include "data/login.h"
 #include "data/schema.h"
+#include "data/witness.h"
+#include "reports/reportpreview.h"
+#include "reports/trailslip.h"
 #include "ui/conditionquery.h"
+#include "ui/filechooser.h"
+#include "ui/progresswindow.h"
 #include "ui/prompt.h"
 #include "ui/recordgrid.h"
 #include "ui_frm_auditlog.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
+#include <QRegularExpression>
+#include <QSaveFile>
 
 namespace {
 
@@ -35,6 +48,65 @@ QString chosen(const QComboBox *list)
     return list->currentText() == Any ? QString() : list->currentText();
 }
 
+const QString CheckTitle = QStringLiteral("校验记录");
+const QString SlipTitle = QStringLiteral("记录确认单");
+const QString SlipFilter = QStringLiteral("记录确认单 (*.txt);;所有文件 (*)");
+
+// A slip's figures: the "序号：" and "校验值：" lines of a saved slip, or the number and the hash
+// typed one after the other (the hash's groups may be parted by blanks).
+std::optional<audit::Mark> slipFigures(const QString &text)
+{
+    static const QRegularExpression numberLine(QStringLiteral("序号[：:]\\s*(\\d+)"));
+    static const QRegularExpression hashLine(QStringLiteral("校验值[：:]([0-9a-fA-F ]+)"));
+    QString number;
+    QString hash;
+    const QRegularExpressionMatch numbered = numberLine.match(text);
+    const QRegularExpressionMatch hashed = hashLine.match(text);
+    if (numbered.hasMatch() && hashed.hasMatch()) {
+        number = numbered.captured(1);
+        hash = hashed.captured(1);
+    } else {
+        QStringList parts = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() < 2)
+            return std::nullopt;
+        number = parts.takeFirst();
+        hash = parts.join(QString());
+    }
+    bool isNumber = false;
+    const qint64 value = number.toLongLong(&isNumber);
+    hash.remove(QLatin1Char(' '));
+    if (!isNumber || value <= 0 || hash.isEmpty())
+        return std::nullopt;
+    return audit::Mark{value, hash.toLower()};
+}
+
+// What the chain says of a slip: whether the trail still ends in its entry or goes on from it.
+// False in `matches` when it does not.
+QString slipText(const audit::Mark &slip, const audit::Verdict &verdict, bool *matches)
+{
+    *matches = false;
+    const QString noEntry = QStringLiteral("确认单上的序号和校验值与任何一条操作记录都不符：");
+    if (verdict.hashes.contains(slip.number)) {
+        if (verdict.hashes.value(slip.number) != slip.hash)
+            return noEntry + QStringLiteral("第 %1 号记录的校验值与确认单上的不同（确认单输入有误，或第 %1 号及以前的记录已被改写）。")
+                                 .arg(slip.number);
+        *matches = true;
+        if (verdict.last && verdict.last->number == slip.number)
+            return QStringLiteral("与记录确认单相符：操作记录仍以确认单上的第 %1 号结束。").arg(slip.number);
+        return QStringLiteral("与记录确认单相符：操作记录从确认单上的第 %1 号继续，之后又有 %2 条记录（到第 %3 号）。")
+            .arg(slip.number)
+            .arg(verdict.last->number - slip.number)
+            .arg(verdict.last->number);
+    }
+    if (verdict.firstBroken && slip.number >= *verdict.firstBroken)
+        return QStringLiteral("无法与记录确认单核对：确认单上的第 %1 号在不可信的记录中。").arg(slip.number);
+    if (!verdict.last)
+        return noEntry + QStringLiteral("操作记录中一条记录也没有（全部记录已被删除）。");
+    return noEntry + QStringLiteral("操作记录中没有第 %1 号，最后一条是第 %2 号（第 %2 号以后的记录已被删除，或确认单输入有误）。")
+                         .arg(slip.number)
+                         .arg(verdict.last->number);
+}
+
 } // namespace
 
 Frm_AuditLog::Frm_AuditLog(QWidget *parent) : ui::Screen(parent), m_ui(std::make_unique<Ui::Frm_AuditLog>())
@@ -51,9 +123,9 @@ Frm_AuditLog::Frm_AuditLog(QWidget *parent) : ui::Screen(parent), m_ui(std::make
     }
     ui::setChoices(m_ui->TableName, tables);
     ui::setChoices(m_ui->Action, {Any, audit::Added, audit::Modified, audit::Deleted, audit::LoggedIn,
-                                  audit::LoginFailed, audit::PasswordChanged, audit::BackedUp, audit::Restored,
-                                  audit::OldDataImported, audit::SheetImported, audit::CopiedToServer, audit::Reprinted,
-                                  audit::VoidedReceipt});
+                                  audit::LoginFailed, audit::PasswordChanged, audit::PasswordRehashed, audit::BackedUp,
+                                  audit::Restored, audit::OldDataImported, audit::SheetImported, audit::CopiedToServer,
+                                  audit::TrailAccepted, audit::Reprinted, audit::VoidedReceipt});
     m_ui->TableName->setCurrentIndex(0);
     m_ui->Action->setCurrentIndex(0);
     RecordGrid *grid = m_ui->DataGrid1;
@@ -64,6 +136,9 @@ Frm_AuditLog::Frm_AuditLog(QWidget *parent) : ui::Screen(parent), m_ui(std::make
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &Frm_AuditLog::showChosen);
     connect(m_ui->FindButton, &QPushButton::clicked, this, &Frm_AuditLog::find);
     connect(m_ui->CheckButton, &QPushButton::clicked, this, &Frm_AuditLog::checkTrail);
+    connect(m_ui->CompareSlipButton, &QPushButton::clicked, this, &Frm_AuditLog::compareSlip);
+    connect(m_ui->PrintSlipButton, &QPushButton::clicked, this, &Frm_AuditLog::printSlip);
+    connect(m_ui->SaveSlipButton, &QPushButton::clicked, this, &Frm_AuditLog::saveSlip);
     connect(m_ui->BackButton, &QPushButton::clicked, this, &QDialog::close);
     setCancelButton(m_ui->BackButton);
     finishSetup(11400, 9090);
@@ -128,11 +203,148 @@ void Frm_AuditLog::showChosen()
 
 void Frm_AuditLog::checkTrail()
 {
+    runCheck(std::nullopt);
+}
+
+void Frm_AuditLog::compareSlip()
+{
+    const std::optional<QString> typed =
+        ui::askLine(QStringLiteral("请输入记录确认单上的序号和校验值（例如：1234 3fa2…），\n"
+                                   "或者不输入，按“确定”后选择保存的确认单文件："),
+                    CheckTitle);
+    if (!typed)
+        return;
+    QString text = *typed;
+    if (text.trimmed().isEmpty()) {
+        const QString path = ui::fileChooser().openFile(this, SlipTitle, SlipFilter);
+        if (path.isEmpty())
+            return;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ui::tell(QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(path), files::failureOf(file)), CheckTitle,
+                     ui::Icon::Critical);
+            return;
+        }
+        // A slip is a few lines; more is not a slip.
+        text = QString::fromUtf8(file.read(64 * 1024));
+    }
+    const std::optional<audit::Mark> slip = slipFigures(text);
+    if (!slip) {
+        ui::tell(QStringLiteral("没有读到确认单上的序号和校验值。请按“序号 校验值”输入，例如：1234 3fa2…，"
+                                "或选择保存的确认单文件。"),
+                 CheckTitle, ui::Icon::Exclamation);
+        return;
+    }
+    runCheck(slip);
+}
+
+std::optional<audit::Verdict> Frm_AuditLog::walkChain(const QList<qint64> &wanted)
+{
+    ui::ProgressWindow progress(this, CheckTitle, 0, ui::ProgressFromRows, QStringLiteral("CheckProgress"));
+    bool started = false;
+    const audit::Verdict verdict = audit::check(db::connection(), wanted, [&](qint64 done, qint64 total) {
+        if (!std::exchange(started, true))
+            progress.restart(total, ui::ProgressFromRows);
+        return progress.advance(QStringLiteral("正在校验操作记录：%1 / %2 条").arg(done).arg(total), done);
+    });
+    if (verdict.cancelled)
+        return std::nullopt;
+    return verdict;
+}
+
+void Frm_AuditLog::runCheck(const std::optional<audit::Mark> &slip)
+{
     try {
-        const audit::Verdict verdict = audit::check();
-        ui::tell(verdict.text(), QStringLiteral("校验记录"),
-                 verdict.firstBroken ? ui::Icon::Exclamation : ui::Icon::None);
+        const std::optional<audit::Verdict> verdict = walkChain(slip ? QList<qint64>{slip->number} : QList<qint64>{});
+        if (!verdict)
+            return;
+        const witness::Finding finding = witness::compare();
+        bool slipMatches = true;
+        const QString slipSays = slip ? slipText(*slip, *verdict, &slipMatches) : QString();
+        const bool chainIntact = !verdict->firstBroken;
+        QStringList told;
+        if (chainIntact && (finding.mismatch() || !slipMatches))
+            told << QStringLiteral("%1 条操作记录前后相接，但是：").arg(verdict->entries);
+        else
+            told << verdict->text();
+        told << finding.text();
+        if (slip)
+            told << slipSays;
+        const bool trusted = chainIntact && !finding.mismatch() && slipMatches;
+        ui::tell(told.join(QStringLiteral("\n\n")), CheckTitle, trusted ? ui::Icon::None : ui::Icon::Exclamation);
+        // The witness moves on over what was just walked, never past what does not match.
+        if (!chainIntact)
+            return;
+        if (finding.kind == witness::Finding::Holds)
+            witness::advance(finding);
+        else if (!finding.mismatch())
+            witness::start();
+        else if (ui::askYesNo(QStringLiteral("是否以现在的操作记录为准？\n选“是”，本机从现在的最后一条记起，这次确认记入操作记录；"
+                                             "选“否”，本机的见证保持不变。"),
+                              CheckTitle, ui::Icon::Question, ui::Answer::No)) {
+            witness::accept(finding);
+            m_ui->DataGrid1->refresh();
+        }
     } catch (const DbError &error) {
         ui::reportDbError(error);
     }
+}
+
+std::optional<reports::TrailSlipContent> Frm_AuditLog::slipContent()
+{
+    try {
+        const std::optional<audit::Verdict> verdict = walkChain({});
+        if (!verdict)
+            return std::nullopt;
+        if (verdict->firstBroken) {
+            ui::tell(QStringLiteral("操作记录不完整，不能出具确认单：") + verdict->text(), SlipTitle, ui::Icon::Exclamation);
+            return std::nullopt;
+        }
+        if (!verdict->last) {
+            ui::tell(QStringLiteral("还没有任何操作记录，不能出具确认单。"), SlipTitle, ui::Icon::Exclamation);
+            return std::nullopt;
+        }
+        const Login *by = login::current();
+        return reports::TrailSlipContent{QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                         schema::identityOf(db::connection()),
+                                         db::description().section(QStringLiteral("："), 1),
+                                         verdict->last->number,
+                                         verdict->last->hash,
+                                         by ? by->userName : QString()};
+    } catch (const DbError &error) {
+        ui::reportDbError(error);
+        return std::nullopt;
+    }
+}
+
+void Frm_AuditLog::printSlip()
+{
+    if (const std::optional<reports::TrailSlipContent> content = slipContent())
+        reports::showReport(reports::Dat_JiLuQueRenDan(), reports::trailSlipRows(*content), this);
+}
+
+void Frm_AuditLog::saveSlip()
+{
+    const std::optional<reports::TrailSlipContent> content = slipContent();
+    if (!content)
+        return;
+    const QString suggested =
+        QStringLiteral("记录确认单-%1.txt").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString path = ui::fileChooser().saveFile(this, SlipTitle, suggested, SlipFilter, QStringLiteral("txt"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly) || !files::writeAll(file, reports::trailSlipText(*content).toUtf8(), &reason)
+        || !file.commit()) {
+        if (reason.isEmpty())
+            reason = files::failureOf(file);
+        ui::tell(QStringLiteral("确认单没有保存：无法写入 %1：%2").arg(QDir::toNativeSeparators(path), reason), SlipTitle,
+                 ui::Icon::Critical);
+        return;
+    }
+    ui::tell(QStringLiteral("记录确认单已保存到 %1（第 %2 号）。请把它保存在数据库以外的地方。")
+                 .arg(QDir::toNativeSeparators(path))
+                 .arg(content->number),
+             SlipTitle);
 }

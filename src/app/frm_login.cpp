@@ -7,20 +7,36 @@
 #include "data/login.h"
 #include "data/password.h"
 #include "data/schema.h"
+#include "app/datacommands.h"
 #include "ui/prompt.h"
+
+#include <QApplication>
 
 namespace {
 const QString WarningTitle = QStringLiteral("警告");
 
-// A login tried, in the trail under the name typed and the role chosen (never the password).
-// Best effort: a read-only database still lets the office log in.
-void recordLogin(const QString &action, const QString &name, const QString &role, const QString &outcome = {})
+// Shows on the login window that it waits for the trail (another clerk's long import may hold
+// it), for as long as the login's entry is being written.
+class WaitingForTrail
 {
-    try {
-        audit::appendAlone({action, schema::Users, QStringLiteral("用户名：") + name, {}, outcome, Login{name, role}});
-    } catch (const DbError &) {
+public:
+    explicit WaitingForTrail(QLabel *text) : m_text(text)
+    {
+        m_text->setText(QStringLiteral("正在写入操作记录，请稍候……"));
+        m_text->repaint();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-}
+    ~WaitingForTrail()
+    {
+        QApplication::restoreOverrideCursor();
+        m_text->clear();
+    }
+    WaitingForTrail(const WaitingForTrail &) = delete;
+    WaitingForTrail &operator=(const WaitingForTrail &) = delete;
+
+private:
+    QLabel *m_text;
+};
 
 } // namespace
 
@@ -46,6 +62,20 @@ void Frm_Login::fail(const QString &message)
     ++m_failures;
 }
 
+void Frm_Login::refuse(const QString &name, const QString &role, const QString &reason, const QString &message)
+{
+    // Recorded under the name typed and the role chosen (never the password); when the entry
+    // cannot be written the clerk hears why beside the refusal.
+    QString told = message;
+    try {
+        const WaitingForTrail waiting(m_ui->WaitText);
+        accounts::recordFailedLogin(name, role, reason);
+    } catch (const DbError &error) {
+        told += QStringLiteral("\n\n这次登录失败没能记入操作记录：") + error.text();
+    }
+    fail(told);
+}
+
 void Frm_Login::logIn()
 {
     // The press after the third failure ends the program without a word.
@@ -64,8 +94,7 @@ void Frm_Login::logIn()
         const std::optional<accounts::Account> account = accounts::find(name);
         const QString role = m_ui->Combo1->currentText();
         if (!account) {
-            recordLogin(audit::LoginFailed, name, role, QStringLiteral("没有这个用户"));
-            fail(QStringLiteral("没有这个用户,请重新输入用户名!"));
+            refuse(name, role, QStringLiteral("没有这个用户"), QStringLiteral("没有这个用户,请重新输入用户名!"));
             m_ui->Text1->setFocus();
             m_ui->Text1->clear();
             m_ui->Text2->clear();
@@ -73,28 +102,27 @@ void Frm_Login::logIn()
         }
         const QString typedPassword = m_ui->Text2->text().trimmed();
         if (!password::matches(account->storedPassword, typedPassword)) {
-            recordLogin(audit::LoginFailed, name, role, QStringLiteral("密码不正确"));
-            fail(QStringLiteral("密码不正确,请重新输入!"));
+            refuse(name, role, QStringLiteral("密码不正确"), QStringLiteral("密码不正确,请重新输入!"));
             m_ui->Text2->setFocus();
             return;
         }
         if (role != account->role) {
-            recordLogin(audit::LoginFailed, name, role, QStringLiteral("身份不正确"));
-            fail(QStringLiteral("身份不正确,请重新选择!"));
+            refuse(name, role, QStringLiteral("身份不正确"), QStringLiteral("身份不正确,请重新选择!"));
             m_ui->Combo1->setFocus();
             return;
         }
-        // A password kept in clear by an older file, or hashed with weaker settings, is
-        // hashed anew now. Best effort: on a read-only file it happens at a later login.
-        if (password::needsRehash(account->storedPassword)) {
-            try {
-                const login::Acting acting(Login{account->name, account->role});
-                accounts::setPassword(account->id, typedPassword);
-            } catch (const DbError &) {
-            }
+        // Every login is in the trail, or does not happen. A password kept in clear by an older
+        // file, or hashed with weaker settings, is hashed anew with it.
+        try {
+            const WaitingForTrail waiting(m_ui->WaitText);
+            accounts::recordLogin(*account, typedPassword);
+        } catch (const DbError &error) {
+            ui::tell(QStringLiteral("登录没有完成：这次登录无法记入操作记录。\n") + error.text(), WarningTitle, ui::Icon::Critical);
+            return;
         }
-        recordLogin(audit::LoggedIn, account->name, account->role);
-        emit loggedIn(Login{account->name, account->role});
+        const Login login{account->name, account->role};
+        app::witnessAfterLogin(login);
+        emit loggedIn(login);
         close();
     } catch (const DbError &error) {
         ui::reportDbError(error);

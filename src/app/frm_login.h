@@ -26,6 +26,8 @@ private:
     void logIn();
     void leave();
     void fail(const QString &message);
+    // A failed login: recorded for `reason`, then `message` told.
+    void refuse(const QString &name, const QString &role, const QString &reason, const QString &message);
 
     std::unique_ptr<Ui::Frm_Login> m_ui;
     int m_failures = 0;

@@ -4,6 +4,7 @@
 #include "data/accounts.h"
 #include "data/database.h"
 #include "data/dberror.h"
+#include "data/witness.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
@@ -219,6 +220,8 @@ std::optional<int> prepareStartDatabase(const std::optional<QString> &databaseOp
 {
     if (!openStartDatabase(databaseOption, serverOption))
         return 1;
+    // Before anything is appended to the trail: what this PC witnessed must still be there.
+    witness::compareAtOpening();
     // Without an administrator nobody could log in: leaving the dialog ends the program.
     if (!ensureAdministrator())
         return 0;

@@ -1,6 +1,8 @@
 #include "data/accounts.h"
 
+#include "data/audit.h"
 #include "data/entry.h"
+#include "data/login.h"
 #include "data/password.h"
 #include "data/schema.h"
 #include "data/sql.h"
@@ -45,6 +47,28 @@ bool isLastAdministrator(qint64 id)
 bool remove(qint64 id)
 {
     return entry::remove(schema::Users, id);
+}
+
+void recordLogin(const Account &account, const QString &typedPassword)
+{
+    const Login who{account.name, account.role};
+    const QString key = QStringLiteral("用户名：") + account.name;
+    audit::Writing transaction(db::Transaction::Ordinary, db::connection(), audit::Writing::AsALogin);
+    if (password::needsRehash(account.storedPassword)) {
+        db::updateRow(schema::Users, account.id, {{"密码", password::hash(typedPassword)}});
+        const QString how = password::isHash(account.storedPassword)
+                                ? QStringLiteral("密码按现在的加密强度重新加密保存")
+                                : QStringLiteral("旧文件中以明文保存的密码改为加密保存");
+        audit::append({audit::PasswordRehashed, schema::Users, key, {}, how, who});
+    }
+    audit::append({audit::LoggedIn, schema::Users, key, {}, {}, who});
+    transaction.commit();
+}
+
+void recordFailedLogin(const QString &name, const QString &role, const QString &reason)
+{
+    audit::appendAlone({audit::LoginFailed, schema::Users, QStringLiteral("用户名：") + name, {}, reason, Login{name, role}},
+                       audit::Writing::AsALogin);
 }
 
 } // namespace accounts

@@ -33,4 +33,13 @@ bool isLastAdministrator(qint64 id);
 // Deletes the account `id`; false when it was already gone.
 bool remove(qint64 id);
 
+// A successful login of `account` with the password typed, recorded in the trail in one
+// transaction that waits for a busy trail as long as a login waits (audit::LoginWaitMs): a
+// password an older file kept in clear, or hashed more weakly, is stored hashed anew with an
+// entry saying so, then the login's entry. Throws DbError: the login must then be refused.
+void recordLogin(const Account &account, const QString &typedPassword);
+// A login refused for `reason`, recorded under the name typed and the role chosen, waiting as
+// long. Throws DbError.
+void recordFailedLogin(const QString &name, const QString &role, const QString &reason);
+
 } // namespace accounts

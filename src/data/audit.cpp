@@ -22,7 +22,13 @@ namespace audit {
 
 namespace {
 
+// The benchmark alone builds this file with the switch (bench/CMakeLists.txt) to measure writes
+// without the trail; in the program the trail is always on.
+#ifdef MORVANE_AUDIT_SWITCH
 bool s_recording = true;
+#else
+constexpr bool s_recording = true;
+#endif
 
 // The field that holds each entry's hash; the others are its content.
 const QString HashField = QStringLiteral("校验值");
@@ -33,24 +39,6 @@ QStringList contentFields()
     QStringList fields = schema::auditTable().fields;
     fields.removeOne(HashField);
     return fields;
-}
-
-// The fields that tell a clerk which row an entry is about.
-const QStringList &keyFieldsOf(const QString &table)
-{
-    static const QHash<QString, QStringList> keys = {
-        {schema::Users, {"用户名"}},
-        {schema::Classes, {"年级", "专业"}},
-        {schema::Archive, {"学号", "姓名"}},
-        {schema::Courses, {"专业", "年级", "学期", "课程名称"}},
-        {schema::Grades, {"学号", "姓名", "学期", "考试科目"}},
-        {schema::Fees, {"学号", "姓名", "学期", "日期"}},
-        {schema::Settings, {"项目"}},
-        {schema::Receipts, {"收据编号", "交费编号"}},
-    };
-    static const QStringList none;
-    const auto found = keys.constFind(table);
-    return found == keys.cend() ? none : *found;
 }
 
 // SHA-256 over the hash of the entry before and each value of the entry's content (UTF-8),
@@ -239,22 +227,11 @@ template <typename ValueOf>
 QString keyOf(const QString &table, const ValueOf &valueOf)
 {
     QString key;
-    for (const QString &field : keyFieldsOf(table)) {
+    for (const QString &field : schema::keyFieldsOf(table)) {
         if (const std::optional<QVariant> value = valueOf(field))
             addLine(key, u'；', field, *value);
     }
     return key;
-}
-
-QString keyOf(const QString &table, const db::FieldValues &values)
-{
-    return keyOf(table, [&values](const QString &field) -> std::optional<QVariant> {
-        for (const auto &value : values) {
-            if (value.first == field)
-                return value.second;
-        }
-        return std::nullopt;
-    });
 }
 
 QString keyOf(const QString &table, const RowValues &row)
@@ -265,8 +242,19 @@ QString keyOf(const QString &table, const RowValues &row)
 // How many entries a walk along the chain reads at a time: memory stays flat at any length.
 constexpr int ChainPage = 2000;
 
-// Locks the trail against other clerks' appends until the transaction ends; readers never wait.
-const QString LockTrail = QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(schema::AuditLog);
+// Holds other clerks' appends back until the transaction ends; readers never wait. The lock is
+// the trail's lock table's: locking the trail itself takes the right to change it.
+const QString LockTrail = QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(schema::TrailLock);
+
+// What a transaction that waits as long as a login sends first on a server.
+QString firstStatement(Writing::Wait wait)
+{
+    if (!s_recording)
+        return {};
+    if (wait == Writing::AsALogin)
+        return QStringLiteral("SET LOCAL lock_timeout = %1; ").arg(LoginWaitMs) + LockTrail;
+    return LockTrail;
+}
 
 // The entry is appended in one statement: the engine numbers it after the last entry (the
 // last row: the trail's rows are only ever appended) and chains it to that entry's hash. Its
@@ -327,11 +315,24 @@ server::PreparedStatement serverAppend(const QVariantList &values)
 
 // On a server the trail is locked with the BEGIN, before anything is read: a serialisable
 // transaction's snapshot then already sees the entries of the clerk who held the lock before.
-Writing::Writing(db::Transaction::Isolation isolation, const QSqlDatabase &database)
-    : m_transaction(db::engineOf(database) == db::Engine::File && isolation == db::Transaction::Ordinary
+Writing::FileWait::FileWait(const QSqlDatabase &database, Wait wait)
+{
+    if (wait == AsALogin && (m_file = db::fileHandleOf(database)))
+        sqlite3_busy_timeout(m_file, LoginWaitMs);
+}
+
+Writing::FileWait::~FileWait()
+{
+    if (m_file)
+        sqlite3_busy_timeout(m_file, db::WaitForOthersMs);
+}
+
+Writing::Writing(db::Transaction::Isolation isolation, const QSqlDatabase &database, Wait wait)
+    : m_wait(database, wait),
+      m_transaction(db::engineOf(database) == db::Engine::File && isolation == db::Transaction::Ordinary
                         ? db::Transaction::Serializable
                         : isolation,
-                    database, s_recording ? LockTrail : QString()),
+                    database, firstStatement(wait)),
       m_connection(database.connectionName()),
       m_outer(openWritings().value(m_connection))
 {
@@ -378,9 +379,9 @@ void append(const Entry &entry, const QSqlDatabase &database)
         throw DbError(db::refusalText(reply.state, reply.message, reply.broken));
 }
 
-void appendAlone(const Entry &entry)
+void appendAlone(const Entry &entry, Writing::Wait wait)
 {
-    Writing transaction;
+    Writing transaction(db::Transaction::Ordinary, db::connection(), wait);
     append(entry);
     transaction.commit();
 }
@@ -442,52 +443,123 @@ Entry deleted(const QString &table, const QSqlRecord &before)
     return {Deleted, table, keyOf(table, values), fieldLines(values), {}};
 }
 
+QString keyOf(const QString &table, const db::FieldValues &values)
+{
+    return keyOf(table, [&values](const QString &field) -> std::optional<QVariant> {
+        for (const auto &value : values) {
+            if (value.first == field)
+                return value.second;
+        }
+        return std::nullopt;
+    });
+}
+
+std::optional<Mark> newest(const QSqlDatabase &database)
+{
+    QSqlQuery query = db::run(
+        Statement(QStringLiteral("SELECT 序号, %1 FROM %2 ORDER BY id DESC LIMIT 1").arg(HashField, schema::AuditLog)), database);
+    if (!query.next())
+        return std::nullopt;
+    return Mark{query.value(0).toLongLong(), query.value(1).toString()};
+}
+
 QString Verdict::text() const
 {
+    if (cancelled)
+        return QStringLiteral("校验没有完成。");
     if (firstBroken)
         return QStringLiteral("第 %1 号操作记录被改动、删除或插入，从这一条起的记录不可信。").arg(*firstBroken);
     return QStringLiteral("全部 %1 条操作记录完好。").arg(entries);
 }
 
-Verdict check(const QSqlDatabase &database)
+namespace {
+
+// Where a walk along the chain stands: the hash of the entry before, the number the next must
+// have, the key of the row last read (none: from the first row there is, whatever its key).
+struct Walk
+{
+    QByteArray previous;
+    qint64 expected = 1;
+    std::optional<qint64> after;
+};
+
+// Walks on from `walk` to the end of the trail, into `verdict`.
+void walkOn(Walk walk, Verdict &verdict, const QSqlDatabase &database, const QList<qint64> &wanted,
+            const CheckProgress &progress, qint64 total)
 {
     const QStringList fields = contentFields();
     // In the order the entries were appended (their rows' keys); each must have the next number.
-    const Statement page(QStringLiteral("SELECT %1, %2, id FROM %3 WHERE id > ? ORDER BY id LIMIT %4")
-                             .arg(fields.join(QStringLiteral(", ")), HashField, schema::AuditLog)
-                             .arg(ChainPage));
-    Verdict verdict;
-    QByteArray previous;
-    qint64 expected = 1;
-    // From the first row there is: an entry put in before the first shows too.
-    qint64 after = std::numeric_limits<qint64>::min();
+    const QString select = QStringLiteral("SELECT %1, %2, id FROM %3 ").arg(fields.join(QStringLiteral(", ")), HashField, schema::AuditLog);
+    const QString order = QStringLiteral(" ORDER BY id LIMIT %1").arg(ChainPage);
     for (;;) {
-        Statement next = page;
-        next.values = {after};
+        const Statement next = walk.after ? Statement(select + QStringLiteral("WHERE id > ?") + order, {*walk.after})
+                                          : Statement(select + order);
         const QList<QSqlRecord> rows = db::records(next, database);
         for (const QSqlRecord &row : rows) {
             const qint64 number = row.value(0).toLongLong();
             // A gap is an entry removed; a number before its place, one put in.
-            if (number != expected) {
-                verdict.firstBroken = qMin(number, expected);
-                return verdict;
+            if (number != walk.expected) {
+                verdict.firstBroken = qMin(number, walk.expected);
+                return;
             }
             QStringList content;
             for (int i = 0; i < fields.size(); ++i)
                 content << row.value(i).toString();
             const QByteArray stored = row.value(fields.size()).toString().toLatin1();
-            if (chained(content, previous) != stored) {
+            if (chained(content, walk.previous) != stored) {
                 verdict.firstBroken = number;
-                return verdict;
+                return;
             }
-            previous = stored;
-            after = row.value(fields.size() + 1).toLongLong();
-            ++expected;
+            walk.previous = stored;
+            walk.after = row.value(fields.size() + 1).toLongLong();
+            ++walk.expected;
+            verdict.last = Mark{number, QString::fromLatin1(stored)};
+            if (wanted.contains(number))
+                verdict.hashes.insert(number, verdict.last->hash);
             ++verdict.entries;
         }
+        if (progress && !progress(verdict.entries, qMax(total, verdict.entries))) {
+            verdict.cancelled = true;
+            return;
+        }
         if (rows.size() < ChainPage)
-            return verdict;
+            return;
     }
+}
+
+} // namespace
+
+Verdict check(const QSqlDatabase &database, const QList<qint64> &wanted, const CheckProgress &progress)
+{
+    // One moment's trail on a server, whatever other clerks append meanwhile.
+    db::Transaction snapshot(db::Transaction::Snapshot, database);
+    const qint64 total =
+        progress ? db::records(Statement(QStringLiteral("SELECT count(*) FROM %1").arg(schema::AuditLog)), database)
+                       .value(0)
+                       .value(0)
+                       .toLongLong()
+                 : 0;
+    Verdict verdict;
+    walkOn({}, verdict, database, wanted, progress, total);
+    return verdict;
+}
+
+Verdict checkFrom(const Mark &from, const QSqlDatabase &database)
+{
+    Verdict verdict;
+    const QList<QSqlRecord> rows = db::records(
+        Statement(QStringLiteral("SELECT id, %1 FROM %2 WHERE 序号 = ? ORDER BY id LIMIT 1").arg(HashField, schema::AuditLog),
+                  {from.number}),
+        database);
+    if (rows.isEmpty())
+        return verdict;
+    const QString stored = rows.first().value(1).toString();
+    verdict.hashes.insert(from.number, stored);
+    if (stored != from.hash)
+        return verdict;
+    verdict.last = from;
+    walkOn({from.hash.toLatin1(), from.number + 1, rows.first().value(0).toLongLong()}, verdict, database, {}, {}, 0);
+    return verdict;
 }
 
 Statement entries(const Filter &filter)
@@ -496,8 +568,10 @@ Statement entries(const Filter &filter)
     // 时间 is stored as "yyyy-MM-dd HH:mm:ss", so a day's bounds compare as text.
     if (filter.from.isValid())
         statement.append(QStringLiteral(" AND 时间 >= ?"), {filter.from.toString(QStringLiteral("yyyy-MM-dd"))});
+    // Every time of the last day sorts before that day followed by a character after the blank
+    // that parts it from the time (9999-12-31 has no next day in four digits).
     if (filter.to.isValid())
-        statement.append(QStringLiteral(" AND 时间 < ?"), {filter.to.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))});
+        statement.append(QStringLiteral(" AND 时间 < ?"), {filter.to.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("~")});
     const QList<std::pair<QString, QString>> exact = {
         {QStringLiteral("用户名"), filter.user}, {QStringLiteral("表名"), filter.table}, {QStringLiteral("操作"), filter.action}};
     for (const auto &[field, value] : exact) {
@@ -510,9 +584,11 @@ Statement entries(const Filter &filter)
     return statement.append(QStringLiteral(" ORDER BY id DESC"));
 }
 
+#ifdef MORVANE_AUDIT_SWITCH
 void setRecording(bool on)
 {
     s_recording = on;
 }
+#endif
 
 } // namespace audit

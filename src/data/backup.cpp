@@ -10,6 +10,7 @@
 #include "data/schema.h"
 #include "data/sql.h"
 #include "data/transfer.h"
+#include "data/witness.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryFile>
+#include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
@@ -106,6 +108,11 @@ QString problemOf(OtherFile &file, const QString &path, Needs needs, Afterwards 
                 .toInt() > 0;
         if (!administrator)
             return QStringLiteral("%1 中没有管理员帐户，恢复后将无法管理系统。").arg(shown(path));
+        if (schema::keepsIdentity(version) && QUuid::fromString(schema::identityOf(file.database())).isNull())
+            return QStringLiteral("%1 中没有有效的数据库标识。").arg(shown(path));
+        // A trail altered in the copy would come back as the database's own.
+        if (const audit::Verdict trail = audit::check(file.database()); trail.firstBroken)
+            return QStringLiteral("%1 中的操作记录不完整：%2").arg(shown(path), trail.text());
     }
     if (afterwards == Afterwards::MakeOneFile)
         value(file, Statement(QStringLiteral("PRAGMA journal_mode = DELETE")));
@@ -226,10 +233,10 @@ QString copyOfBefore(const QString &what)
 }
 
 // The trail's entry of a restore: the file restored from, where the data of before is kept,
-// and how many receipt numbers given since the backup were kept.
-audit::Entry restoredEntry(const QString &source, const QString &before, int carried)
+// what became of the trail, and how many receipt numbers given since the backup were kept.
+audit::Entry restoredEntry(const QString &source, const QString &before, const QString &trail, int carried)
 {
-    QString after = QStringLiteral("恢复前的数据已保存到 ") + shown(before);
+    QString after = QStringLiteral("恢复前的数据已保存到 %1\n%2").arg(shown(before), trail);
     if (carried > 0)
         after += QStringLiteral("\n保留了恢复的数据中没有的 %1 张收据的登记").arg(carried);
     return {audit::Restored, {}, QStringLiteral("文件：") + shown(source), {}, after};
@@ -240,7 +247,6 @@ audit::Entry restoredEntry(const QString &source, const QString &before, int car
 void keepKeysGiven(const QSqlDatabase &restored)
 {
     for (const QSqlRecord &row : db::records(Statement(QStringLiteral("SELECT name, seq FROM sqlite_sequence")))) {
-        const QVariantList values = {row.value(0), row.value(1)};
         db::execute(Statement(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, 0 WHERE NOT EXISTS "
                                              "(SELECT 1 FROM sqlite_sequence WHERE name = ?)"),
                               {row.value(0), row.value(0)}),
@@ -251,8 +257,9 @@ void keepKeysGiven(const QSqlDatabase &restored)
     }
 }
 
-// The server's data replaced by the checked file's, in one transaction; the file's trail goes
-// on with the restore's entry. Receipt numbers and keys given since the backup are kept.
+// The server's data replaced by the checked file's, in one transaction. The server's trail is
+// only ever added to: it stays, and goes on with the restore's entry. Receipt numbers and keys
+// given since the backup are kept.
 void restoreOnServer(const QString &source)
 {
     const QString before = copyOfBefore(QStringLiteral("恢复前"));
@@ -260,11 +267,14 @@ void restoreOnServer(const QString &source)
     audit::Writing transaction;
     const QList<QSqlRecord> issued = receipts::registerOf(db::connection());
     const QList<schema::Table> tables = schema::allTables();
-    for (auto table = tables.crbegin(); table != tables.crend(); ++table)
-        db::execute(Statement(QStringLiteral("DELETE FROM %1").arg(table->name)));
-    transfer::copyTables(file.database(), db::connection());
+    for (auto table = tables.crbegin(); table != tables.crend(); ++table) {
+        if (table->name != schema::AuditLog)
+            db::execute(Statement(QStringLiteral("DELETE FROM %1").arg(table->name)));
+    }
+    transfer::copyTables(file.database(), db::connection(), transfer::Trail::Kept);
     const int carried = receipts::carryOver(issued, db::connection());
-    audit::append(restoredEntry(source, before, carried));
+    audit::append(restoredEntry(source, before, QStringLiteral("服务器上的操作记录保留，没有被备份文件中的记录替换。"),
+                                carried));
     transaction.commit();
 }
 
@@ -391,6 +401,12 @@ void restore(const QString &source)
         keepKeysGiven(file.database());
         transaction.commit();
     }
+    // The file's trail replaces the trail of now: the entry says so, and moves this PC's witness openly.
+    const std::optional<audit::Mark> ended = audit::newest();
+    const QString trail = QStringLiteral("操作记录换成了备份文件中的记录（恢复前最后一条：%1；本机原来的见证：%2），本机的见证改为这一条。")
+                              .arg(ended ? QStringLiteral("第 %1 号（校验值 %2…）").arg(ended->number).arg(ended->hash.left(16))
+                                         : QStringLiteral("没有记录"),
+                                   witness::describeKept());
 
     db::close();
     // Another program still holding the file keeps its log: replacing the file under it
@@ -417,7 +433,8 @@ void restore(const QString &source)
     }
     // The data is restored already; a file that cannot take the entry (read-only) keeps it so.
     try {
-        audit::appendAlone(restoredEntry(source, before, carried));
+        audit::appendAlone(restoredEntry(source, before, trail, carried));
+        witness::restart();
     } catch (const DbError &) {
     }
 }

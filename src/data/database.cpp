@@ -134,7 +134,7 @@ void open(const QString &path)
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
         database.setDatabaseName(file.absoluteFilePath());
         // Wait a little for another program's lock before reporting the file as locked.
-        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(WaitForOthersMs));
     }
     finishOpening(QDir::toNativeSeparators(file.absoluteFilePath()), QStringLiteral("数据库文件"));
 }

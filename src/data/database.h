@@ -15,6 +15,9 @@ namespace db {
 
 enum class Engine { File, Server };
 
+// How long a statement waits for another program's (another clerk's) lock before it is told.
+constexpr int WaitForOthersMs = 2000;
+
 // 信息.db in the user's data folder, used when no --database option is given.
 QString defaultPath();
 // Opens (creating folder and file when missing) and brings the schema up to date.

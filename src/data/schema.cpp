@@ -6,7 +6,9 @@
 #include "data/receipts.h"
 #include "data/sql.h"
 
+#include <QHash>
 #include <QSqlQuery>
+#include <QUuid>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -18,16 +20,16 @@ namespace schema {
 const QList<Table> &tables()
 {
     static const QList<Table> all = {
-        {Users, {"用户名", "密码", "身份"}},
-        {Classes, {"年级", "专业", "人数", "辅导员", "备注"}},
+        {Users, {"用户名", "密码", "身份"}, {"用户名"}},
+        {Classes, {"年级", "专业", "人数", "辅导员", "备注"}, {"年级", "专业"}},
         {Archive, {"学号", "姓名", "年级", "专业", "性别", "出生年月", "民族", "籍贯", "政治面貌",
-                   "家庭地址", "邮政编码", "联系电话", "入学时间", "备注"}},
+                   "家庭地址", "邮政编码", "联系电话", "入学时间", "备注"}, {"学号", "姓名"}},
         {Courses, {"专业", "年级", "学期", "课程名称", "教材", "任课老师", "课时", "上课地点",
-                   "课程性质", "考试性质"}},
+                   "课程性质", "考试性质"}, {"专业", "年级", "学期", "课程名称"}},
         {Grades, {"学号", "姓名", "年级", "专业", "学期", "考试时间", "考试科目", "考试地点",
-                  "课程性质", "科目分数", "违纪类型", "备注"}},
+                  "课程性质", "科目分数", "违纪类型", "备注"}, {"学号", "姓名", "学期", "考试科目"}},
         {Fees, {"年级", "学号", "姓名", "专业", "学期", "日期", "本学期应交费用", "实际交费",
-                "本次欠费"}},
+                "本次欠费"}, {"学号", "姓名", "学期", "日期"}},
     };
     return all;
 }
@@ -64,6 +66,8 @@ constexpr int SettingsAndReceiptsVersion = 4;
 constexpr int KeptKeysAndReceiptsVersion = 6;
 
 const QStringList FirstReceiptFields = {"收据编号", "交费编号", "打印时间", "打印人"};
+// The version whose step gives the database its identity and makes a server's trail append-only.
+constexpr int TrailWitnessVersion = 7;
 
 struct LaterTable
 {
@@ -76,8 +80,8 @@ const QList<LaterTable> &laterTables()
 {
     static const QList<LaterTable> all = {
         {AuditTrailVersion, auditTable()},
-        {SettingsAndReceiptsVersion, {Settings, {"项目", "内容"}}},
-        {SettingsAndReceiptsVersion, {Receipts, FirstReceiptFields}, KeptKeysAndReceiptsVersion},
+        {SettingsAndReceiptsVersion, {Settings, {"项目", "内容"}, {"项目"}}},
+        {SettingsAndReceiptsVersion, {Receipts, FirstReceiptFields, {"收据编号", "交费编号"}}, KeptKeysAndReceiptsVersion},
         {KeptKeysAndReceiptsVersion, receiptTable()},
     };
     return all;
@@ -89,7 +93,7 @@ const Table &receiptTable()
 {
     static const Table receipts{Receipts, FirstReceiptFields + QStringList{
         "学校", "年级", "学号", "姓名", "专业", "学期", "日期", "本学期应交费用", "实际交费", "大写", "本次欠费",
-        "状态", "作废时间", "作废人", "作废原因"}};
+        "状态", "作废时间", "作废人", "作废原因"}, {"收据编号", "交费编号"}};
     return receipts;
 }
 
@@ -106,6 +110,19 @@ QList<Table> tablesAt(int version)
 QList<Table> allTables()
 {
     return tablesAt(latestVersion());
+}
+
+const QStringList &keyFieldsOf(const QString &table)
+{
+    static const QHash<QString, QStringList> keys = [] {
+        QHash<QString, QStringList> all;
+        for (const Table &t : allTables())
+            all.insert(t.name, t.keys);
+        return all;
+    }();
+    static const QStringList none;
+    const auto found = keys.constFind(table);
+    return found == keys.cend() ? none : *found;
 }
 
 bool hasField(const QString &table, const QString &field)
@@ -292,6 +309,51 @@ void keysKeptAndReceiptsKept(const QSqlDatabase &database, Engine engine)
     receipts::completeIssued(database);
 }
 
+// The identity's key in MetaTable.
+const QString IdentityKey = QStringLiteral("database_id");
+
+// The step that makes the trail witnessable (TrailWitnessVersion): the database gets its
+// identity, which PCs keep their witnesses of its trail under (data/witness), in MetaTable on
+// either engine. On a server the program's role may then add to the trail and read it, never
+// change it: the owner (who runs the migrations) is refused by triggers, every other role that
+// was given the table keeps or gets SELECT and INSERT only, and clerks' entries queue on a lock
+// table instead of locking the trail, which needs the right to change it.
+QList<Statement> trailWitness(Engine engine)
+{
+    QList<Statement> statements{
+        Statement(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (key TEXT PRIMARY KEY, value TEXT NOT NULL)").arg(MetaTable)),
+        Statement(QStringLiteral("INSERT INTO %1 (key, value) VALUES (?, ?) ON CONFLICT (key) DO NOTHING").arg(MetaTable),
+                  {IdentityKey, QUuid::createUuid().toString(QUuid::WithoutBraces)})};
+    if (engine == Engine::File)
+        return statements;
+    statements << Statement(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ()").arg(TrailLock))
+               << Statement(QStringLiteral(
+                      "CREATE OR REPLACE FUNCTION morvane_trail_append_only() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                      "BEGIN RAISE EXCEPTION '操作记录只能增加，不能修改或删除。' USING ERRCODE = '42501'; END $$"))
+               << Statement(QStringLiteral("DROP TRIGGER IF EXISTS morvane_trail_rows ON %1").arg(AuditLog))
+               << Statement(QStringLiteral("CREATE TRIGGER morvane_trail_rows BEFORE UPDATE OR DELETE ON %1 "
+                                           "FOR EACH ROW EXECUTE FUNCTION morvane_trail_append_only()")
+                                .arg(AuditLog))
+               << Statement(QStringLiteral("DROP TRIGGER IF EXISTS morvane_trail_truncate ON %1").arg(AuditLog))
+               << Statement(QStringLiteral("CREATE TRIGGER morvane_trail_truncate BEFORE TRUNCATE ON %1 "
+                                           "FOR EACH STATEMENT EXECUTE FUNCTION morvane_trail_append_only()")
+                                .arg(AuditLog));
+    // Every role but the owner that holds a right on the trail: read and add only. The trail's
+    // identity is the owner's alone to change.
+    statements << Statement(QStringLiteral(
+        "DO $$ DECLARE r record; BEGIN "
+        "REVOKE UPDATE, DELETE, TRUNCATE ON %1, %2 FROM PUBLIC; "
+        "FOR r IN SELECT DISTINCT a.grantee::regrole::text AS name FROM pg_class c, aclexplode(c.relacl) a "
+        "WHERE c.oid = '%1'::regclass AND a.grantee <> c.relowner AND a.grantee <> 0 LOOP "
+        "EXECUTE format('REVOKE UPDATE, DELETE, TRUNCATE ON %1, %2 FROM %s', r.name); "
+        "EXECUTE format('GRANT SELECT, INSERT ON %1 TO %s', r.name); "
+        "EXECUTE format('GRANT SELECT ON %2 TO %s', r.name); "
+        "EXECUTE format('GRANT SELECT, UPDATE ON %3 TO %s', r.name); "
+        "END LOOP; END $$")
+                                .arg(AuditLog, MetaTable, TrailLock));
+    return statements;
+}
+
 using Step = std::function<void(const QSqlDatabase &, Engine)>;
 
 // A step that is a list of statements.
@@ -308,7 +370,8 @@ const QList<Step> &migrations()
 {
     static const QList<Step> steps = {statements(createTables),        statements(indexesEndInTheKey),
                                       statements(auditTrail),          statements(settingsAndReceipts),
-                                      statements(arrearsCounts),       keysKeptAndReceiptsKept};
+                                      statements(arrearsCounts),       keysKeptAndReceiptsKept,
+                                      statements(trailWitness)};
     return steps;
 }
 
@@ -547,6 +610,29 @@ void migrate(const QSqlDatabase &database)
     transaction.commit();
 }
 
+bool keepsIdentity(int version)
+{
+    return version >= TrailWitnessVersion;
+}
+
+QString identityOf(const QSqlDatabase &database)
+{
+    if (!keepsIdentity(readMark(database).version))
+        return {};
+    QSqlQuery query = db::run(Statement(QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(MetaTable), {IdentityKey}),
+                              database);
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+void setIdentity(const QSqlDatabase &database, const QString &identity)
+{
+    db::execute(Statement(QStringLiteral("INSERT INTO %1 (key, value) VALUES (?, ?) "
+                                         "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
+                              .arg(MetaTable),
+                          {IdentityKey, identity}),
+                database);
+}
+
 void prepareConnection(const QSqlDatabase &database)
 {
     // Readers never block the writer (an open grid, a backup), and a commit is one append
@@ -562,7 +648,7 @@ QString serverSessionSettings()
 {
     // As a file waits for another program's lock, a clerk waits as long for another's
     // transaction, then is told.
-    return QStringLiteral("SET lock_timeout = 2000");
+    return QStringLiteral("SET lock_timeout = %1").arg(db::WaitForOthersMs);
 }
 
 void finishConnection(const QSqlDatabase &database)

@@ -30,6 +30,8 @@ struct Table
 {
     QString name;
     QStringList fields; // in stored order, without `id`
+    // The fields that tell a clerk which row it is: what the trail (data/audit) records of a row.
+    QStringList keys = {};
 };
 
 // The six tables of the screens.
@@ -47,6 +49,8 @@ QList<Table> tablesAt(int version);
 QList<Table> allTables();
 // Fields of `table` in stored order; empty for an unknown table.
 QStringList fieldsOf(const QString &table);
+// The key fields of `table` (Table::keys); empty for an unknown table.
+const QStringList &keyFieldsOf(const QString &table);
 // True when `field` (exactly, after trimming) names a field of `table`.
 bool hasField(const QString &table, const QString &field);
 // The fields entered with a date picker; they hold ISO dates (yyyy-MM-dd).
@@ -56,6 +60,18 @@ bool isDateField(const QString &field);
 // database's row in the table MetaTable.
 inline constexpr qint32 ApplicationId = 0x4D6F7276;
 inline const QString MetaTable = QStringLiteral("morvane_meta");
+// On a server, the table clerks' trail entries queue on (data/audit): it holds no rows, so the
+// program's role may lock it without being allowed to change the trail.
+inline const QString TrailLock = QStringLiteral("morvane_trail_lock");
+
+// The database's identity: made once, when the database is made (or brought up to the version
+// that keeps it), and carried with its data by every copy, so that a PC knows the database
+// wherever it is (data/witness). Empty for a database of an older version. Throws DbError.
+QString identityOf(const QSqlDatabase &database);
+// Gives `database` the identity `identity` (a copy taking its source's). Throws DbError.
+void setIdentity(const QSqlDatabase &database, const QString &identity);
+// True when a database of schema `version` keeps an identity.
+bool keepsIdentity(int version);
 
 // What a database says about itself before the program writes anything to it.
 struct Mark

@@ -11,6 +11,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace transfer {
 
 namespace {
@@ -76,6 +79,14 @@ std::unique_ptr<db::OtherFile> openSource(const QString &path)
     return file;
 }
 
+// The name of the operating-system user the program runs as.
+QString systemUser()
+{
+    if (const passwd *user = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(user->pw_name);
+    return QString::number(geteuid());
+}
+
 } // namespace
 
 LatestFile::LatestFile(const QString &path) : m_source(openSource(path))
@@ -99,12 +110,17 @@ LatestFile::LatestFile(const QString &path) : m_source(openSource(path))
 
 LatestFile::~LatestFile() = default;
 
-Counts copyTables(const QSqlDatabase &from, const QSqlDatabase &to)
+Counts copyTables(const QSqlDatabase &from, const QSqlDatabase &to, Trail trail)
 {
     // An older file lacks the tables later versions added: they stay empty.
     Counts counts;
-    for (const schema::Table &table : schema::tablesAt(schema::readMark(from).version))
-        counts.append({table.name, copyTable(table, from, to)});
+    for (const schema::Table &table : schema::tablesAt(schema::readMark(from).version)) {
+        if (trail == Trail::Carried || table.name != schema::AuditLog)
+            counts.append({table.name, copyTable(table, from, to)});
+    }
+    // The same database elsewhere: the PCs' witnesses of its trail still know it.
+    if (const QString identity = schema::identityOf(from); trail == Trail::Carried && !identity.isEmpty())
+        schema::setIdentity(to, identity);
     return counts;
 }
 
@@ -125,8 +141,9 @@ Counts copyFileToServer(const QString &file, const server::Address &address, con
             QStringList copied;
             for (const auto &[table, rows] : std::as_const(counts))
                 copied << QStringLiteral("%1：%2 行").arg(table).arg(rows);
-            audit::append({audit::CopiedToServer, {}, QStringLiteral("文件：") + QDir::toNativeSeparators(file), {},
-                           copied.join(QLatin1Char('\n'))});
+            // Run from a terminal, without a login: the entry names who ran it.
+            audit::append({audit::CopiedToServer, {}, QStringLiteral("文件：") + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()),
+                           {}, QStringLiteral("操作系统用户：%1\n%2").arg(systemUser(), copied.join(QLatin1Char('\n')))});
             transaction.commit();
         }
         db::close();

@@ -19,11 +19,17 @@ namespace transfer {
 // Rows copied, per table, in the order of schema::tablesAt().
 using Counts = QList<QPair<QString, qint64>>;
 
+// What becomes of the trail (操作记录) and the database's identity on `to`.
+enum class Trail {
+    Carried, // the trail's entries and the identity come along: `to` is the same database moved
+    Kept,    // `to` keeps its own: a server's trail is only ever added to (a restore onto it)
+};
+
 // Appends every row of the tables `from` holds at its version to the same tables on `to`
 // (which is at the latest version), keys kept;
 // new rows on `to` then get keys after them. Run inside the callers' transactions. Throws
 // DbError.
-Counts copyTables(const QSqlDatabase &from, const QSqlDatabase &to);
+Counts copyTables(const QSqlDatabase &from, const QSqlDatabase &to, Trail trail = Trail::Carried);
 
 // A database file of this program to copy from, as this version keeps its tables: the file
 // itself when it is at the latest version, else an upgraded private copy of it (the file is

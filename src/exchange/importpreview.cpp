@@ -130,7 +130,7 @@ ImportPreview::ImportPreview(const ImportTarget &target, const QString &fileName
     setObjectName(QStringLiteral("ImportPreview"));
     setWindowTitle(target.title);
     auto *layout = new QVBoxLayout(this);
-    auto *summary = new QLabel(summaryOf(fileName, m_plan), this);
+    auto *summary = new QLabel(summaryOf(QFileInfo(fileName).fileName(), m_plan), this);
     summary->setObjectName(QStringLiteral("summary"));
     summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(summary);
@@ -203,7 +203,8 @@ void runImport(const ImportTarget &target)
         ui::tell(QStringLiteral("表格中除第一行的字段名外没有数据。"), target.title);
         return;
     }
-    ImportPreview preview(target, QFileInfo(path).fileName(), std::move(*plan), parent);
+    // The whole path goes to the trail; the window shows the file's name.
+    ImportPreview preview(target, QFileInfo(path).absoluteFilePath(), std::move(*plan), parent);
     if (preview.exec() != QDialog::Accepted)
         return;
     const int read = preview.readCount();

@@ -5,6 +5,7 @@
 #include "data/entry.h"
 #include "data/schema.h"
 
+#include <QDir>
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
@@ -197,20 +198,25 @@ StoreResult storeReady(const ImportTarget &target, const ImportPlan &plan, const
     StoreResult result;
     const bool stored = entry::serializable([&] {
         result = {};
+        // The key of every row added, for the import's entry.
+        QStringList added;
         qint64 done = 0;
         for (const ImportRow &row : plan.rows) {
             if (!row.ready())
                 continue;
-            if (entry::appendIfNew(target.table, row.keys, valuesOf(target, plan.fields, row.cells)))
+            const db::FieldValues values = valuesOf(target, plan.fields, row.cells);
+            if (entry::appendIfNew(target.table, row.keys, values)) {
                 ++result.stored;
+                added << audit::keyOf(target.table, values);
+            }
             else
                 result.takenMeanwhile << row.line;
             if (progress && ++done % ProgressEvery == 0 && !progress(done))
                 return false;
         }
         if (result.stored > 0)
-            audit::append({audit::SheetImported, target.table, QStringLiteral("文件：") + fileName, {},
-                           QStringLiteral("导入 %1 行").arg(result.stored)});
+            audit::append({audit::SheetImported, target.table, QStringLiteral("文件：") + QDir::toNativeSeparators(fileName),
+                           {}, QStringLiteral("导入 %1 行：\n").arg(result.stored) + added.join(QLatin1Char('\n'))});
         return true;
     });
     if (!stored)

@@ -8,6 +8,7 @@
 #include "data/schema.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QHash>
 #include <QSet>
 
@@ -276,6 +277,8 @@ bool storePlan(ImportPlan &plan, const QString &fileName, const StoreProgress &p
     ImportPlan stored;
     const bool done = entry::serializable([&] {
         stored = hashed;
+        // The key of every row added, for the import's entry.
+        QStringList added;
         qint64 appended = 0;
         for (TablePlan &table : stored.tables) {
             const QString keyNames = duplicateKeyOf(table.table).fields.join(QStringLiteral("、"));
@@ -284,8 +287,10 @@ bool storePlan(ImportPlan &plan, const QString &fileName, const StoreProgress &p
                 if (progress && appended % ProgressEvery == 0 && !progress(StoreStage::Appending, appended, total))
                     return false;
                 ++appended;
-                if (entry::appendIfNew(table.table, row.keys, row.values))
+                if (entry::appendIfNew(table.table, row.keys, row.values)) {
                     rows.append(row);
+                    added << QStringLiteral("%1：%2").arg(table.table, audit::keyOf(table.table, row.values));
+                }
                 else
                     table.skipped.append({row.row, QStringLiteral("数据库中已有此记录（%1相同），是在预览之后添加的").arg(keyNames)});
             }
@@ -299,7 +304,8 @@ bool storePlan(ImportPlan &plan, const QString &fileName, const StoreProgress &p
                 imported << QStringLiteral("%1：导入 %2 行").arg(table.table).arg(table.rows.size());
         }
         if (!imported.isEmpty())
-            audit::append({audit::OldDataImported, {}, QStringLiteral("文件：") + fileName, {}, imported.join(QLatin1Char('\n'))});
+            audit::append({audit::OldDataImported, {}, QStringLiteral("文件：") + QDir::toNativeSeparators(fileName), {},
+                           imported.join(QLatin1Char('\n')) + QStringLiteral("\n导入的记录：\n") + added.join(QLatin1Char('\n'))});
         return true;
     });
     if (done)

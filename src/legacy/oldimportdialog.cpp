@@ -70,7 +70,7 @@ OldImportReport::OldImportReport(const QString &fileName, ImportPlan plan, QWidg
     setWindowTitle(Title);
     auto *layout = new QVBoxLayout(this);
     auto *summary = new QLabel(QStringLiteral("文件：%1\n可导入 %2 行。重复的行按各录入窗口的规则跳过。")
-                                   .arg(fileName)
+                                   .arg(QFileInfo(fileName).fileName())
                                    .arg(m_plan.readyCount()),
                                this);
     summary->setObjectName(QStringLiteral("summary"));
@@ -178,7 +178,8 @@ void importOldFile()
                  QStringLiteral("错误"), ui::Icon::Critical);
         return;
     }
-    OldImportReport report(QFileInfo(path).fileName(), *plan, parent);
+    // The whole path goes to the trail; the window shows the file's name.
+    OldImportReport report(QFileInfo(path).absoluteFilePath(), *plan, parent);
     if (report.exec() != QDialog::Accepted || !report.stored())
         return;
     QStringList lines;

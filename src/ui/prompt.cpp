@@ -133,6 +133,11 @@ bool askOkCancel(const QString &text, const QString &title, Icon icon)
     return ask({text, title, Buttons::OkCancel, icon, Answer::Ok}) == Answer::Ok;
 }
 
+std::optional<QString> askLine(const QString &text, const QString &title)
+{
+    return current().askText({text, title, Buttons::OkCancel, Icon::None, Answer::Ok, Entry::Text});
+}
+
 std::optional<QString> askPassword(const QString &text, const QString &title)
 {
     return current().askText({text, title, Buttons::OkCancel, Icon::None, Answer::Ok, Entry::Password});

@@ -50,6 +50,8 @@ bool askYesNo(const QString &text, const QString &title, Icon icon = Icon::None,
               Answer defaultButton = Answer::Yes);
 // An OK/Cancel question; true for OK.
 bool askOkCancel(const QString &text, const QString &title, Icon icon = Icon::None);
+// A line of text typed in a small OK/Cancel dialog; nullopt when cancelled.
+std::optional<QString> askLine(const QString &text, const QString &title = AppTitle);
 // A password typed in a small OK/Cancel dialog, echoed as "*"; nullopt when cancelled.
 std::optional<QString> askPassword(const QString &text, const QString &title = AppTitle);
 // "数据库操作失败：" and the engine's text, title "错误", critical icon; a right the login lacks

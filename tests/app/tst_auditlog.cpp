@@ -7,12 +7,14 @@
 #include "exchange/tableexport.h"
 #include "support/fakechooser.h"
 #include "support/fakeprompter.h"
+#include "support/fakeviewer.h"
 #include "support/screendriver.h"
 #include "support/testdb.h"
 #include "ui/recordgrid.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <QPlainTextEdit>
@@ -47,16 +49,11 @@ void writeFourEntries(const TestDb &fixture)
     QVERIFY(entry::remove(schema::Classes, id));
     login::setCurrent(nullptr);
     // The days, as another program sets them (the chain is not what these tests read).
-    QSqlDatabase other = fixture.otherConnection("days");
     const QStringList days{"2026-01-05 08:00:00", "2026-01-06 23:59:59", "2026-01-07 00:00:00", "2026-02-01 10:00:00"};
-    for (int i = 0; i < days.size(); ++i) {
-        QSqlQuery query(other);
-        QVERIFY2(query.exec(QStringLiteral("UPDATE 操作记录 SET 时间 = '%1' WHERE 序号 = %2").arg(days.at(i)).arg(i + 1)),
-                 qPrintable(query.lastError().text()));
-    }
-    other.close();
-    other = {};
-    QSqlDatabase::removeDatabase("days");
+    QStringList sql;
+    for (int i = 0; i < days.size(); ++i)
+        sql << QStringLiteral("UPDATE 操作记录 SET 时间 = '%1' WHERE 序号 = %2").arg(days.at(i)).arg(i + 1);
+    fixture.tamper(sql);
 }
 
 // Fills the filter boxes (FilterBoxes' order; an empty list text is "全部") and presses "查询".
@@ -99,6 +96,11 @@ private slots:
     void exportWritesTheEntriesFound();
     void checkNamesTamperedEntry_data();
     void checkNamesTamperedEntry();
+    void checkNamesWhatTheWitnessAndTheSlipMiss_data();
+    void checkNamesWhatTheWitnessAndTheSlipMiss();
+    void slipFiguresTypedOrMistyped_data();
+    void slipFiguresTypedOrMistyped();
+    void slipPrintsOnOnePage();
 };
 
 void TestAuditLog::filtersFindTheirEntries_data()
@@ -110,6 +112,9 @@ void TestAuditLog::filtersFindTheirEntries_data()
     QTest::newRow("days, both ends included") << QStringList{"2026-1-5", "2026-01-06"} << QStringList{"2", "1"};
     QTest::newRow("from a day on") << QStringList{"2026/1/7"} << QStringList{"4", "3"};
     QTest::newRow("up to a day") << QStringList{"", " 2026.1.6 "} << QStringList{"2", "1"};
+    // Every day the boxes take is a bound, the last there is too.
+    QTest::newRow("up to the last day") << QStringList{"2026-1-6", "9999-12-31"} << QStringList{"4", "3", "2"};
+    QTest::newRow("from the first day") << QStringList{"0001-01-01", "2026-1-5"} << QStringList{"1"};
     QTest::newRow("user, blanks around") << QStringList{"", "", " 李老师 "} << QStringList{"4", "3"};
     QTest::newRow("table") << QStringList{"", "", "", "成绩表"} << QStringList{"3"};
     QTest::newRow("action") << QStringList{"", "", "", "", "删除"} << QStringList{"4"};
@@ -268,19 +273,149 @@ void TestAuditLog::checkNamesTamperedEntry()
     Frm_AuditLog screen;
     showActive(screen);
     press(&screen, "CheckButton");
-    QCOMPARE(prompter.texts(), QStringList{"全部 3 条操作记录完好。"});
+    // The chain first, then this PC's witness: none yet here, whose first one the check keeps.
+    QCOMPARE(prompter.texts().size(), 1);
+    QCOMPARE(prompter.texts().at(0).section("\n\n", 0, 0), QString("全部 3 条操作记录完好。"));
+    QVERIFY2(prompter.texts().at(0).section("\n\n", 1).contains("无法与本机的见证比较"), qPrintable(prompter.texts().at(0)));
     prompter.clear();
-    if (!sql.isEmpty()) {
-        QSqlDatabase other = fixture.otherConnection("another program");
-        QSqlQuery query(other);
-        QVERIFY2(query.exec(sql), qPrintable(query.lastError().text()));
-        query = QSqlQuery();
-        other.close();
-        other = {};
-        QSqlDatabase::removeDatabase("another program");
-    }
+    if (!sql.isEmpty())
+        fixture.tamper({sql});
     press(&screen, "CheckButton");
-    QCOMPARE(prompter.shown(), QList<ui::Prompt>{told});
+    QVERIFY(!prompter.shown().isEmpty());
+    ui::Prompt first = prompter.shown().at(0);
+    first.text = first.text.section("\n\n", 0, 0);
+    QCOMPARE(first, told);
+}
+
+void TestAuditLog::checkNamesWhatTheWitnessAndTheSlipMiss_data()
+{
+    QTest::addColumn<QStringList>("sql"); // run by another program after the slip was saved
+    QTest::addColumn<bool>("rechain");    // the chain made anew from entry 2 after `sql`
+    QTest::addColumn<QString>("witness"); // what the check says of this PC's witness
+    QTest::addColumn<QString>("slip");    // and of the slip
+
+    QTest::newRow("intact, gone on") << QStringList() << false << "与本机的见证相符"
+                                     << "与记录确认单相符：操作记录从确认单上的第 3 号继续，之后又有 1 条记录（到第 4 号）。";
+    QTest::newRow("the newest deleted") << QStringList{"DELETE FROM 操作记录 WHERE 序号 > 1"} << false
+                                        << "操作记录第 1 号以后的记录已被删除"
+                                        << "确认单上的序号和校验值与任何一条操作记录都不符：操作记录中没有第 3 号，最后一条是第 1 号";
+    QTest::newRow("every entry deleted") << QStringList{"DELETE FROM 操作记录"} << false << "操作记录已被全部删除"
+                                         << "确认单上的序号和校验值与任何一条操作记录都不符：操作记录中一条记录也没有";
+    QTest::newRow("one changed, the later ones made anew")
+        << QStringList{"UPDATE 操作记录 SET 修改后 = '年级：2099' WHERE 序号 = 2"} << true << "操作记录第 3 号或它以前的记录已被改写"
+        << "确认单上的序号和校验值与任何一条操作记录都不符：第 3 号记录的校验值与确认单上的不同";
+    QTest::newRow("one put in at the smallest key")
+        << QStringList{"INSERT INTO 操作记录 (id, 序号, 时间, 用户名, 身份, 电脑, 操作, 表名, 关键字, 修改前, 修改后, 校验值) "
+                       "SELECT -9223372036854775808, 0, 时间, 用户名, 身份, 电脑, 操作, 表名, 关键字, 修改前, 修改后, 校验值 "
+                       "FROM 操作记录 WHERE 序号 = 2"}
+        << false << "操作记录中有记录被插入或删除：第 0 号起的记录不可信"
+        << "无法与记录确认单核对：确认单上的第 3 号在不可信的记录中。";
+}
+
+void TestAuditLog::checkNamesWhatTheWitnessAndTheSlipMiss()
+{
+    QFETCH(QStringList, sql);
+    QFETCH(bool, rechain);
+    QFETCH(QString, witness);
+    QFETCH(QString, slip);
+    TestDb fixture;
+    login::setCurrent(&Wang);
+    for (const QString &grade : {"2001", "2002", "2003"})
+        entry::append(schema::Classes, {{"年级", grade}, {"专业", "计算机"}});
+    FakePrompter prompter;
+    FakeChooser chooser;
+    QTemporaryDir dir;
+    chooser.answer = dir.filePath("确认单.txt");
+    Frm_AuditLog screen;
+    showActive(screen);
+    // This PC's witness and a saved slip, both of entry 3.
+    press(&screen, "CheckButton");
+    press(&screen, "SaveSlipButton");
+    QCOMPARE(prompter.texts().value(1), "记录确认单已保存到 " + QDir::toNativeSeparators(chooser.answer) + "（第 3 号）。请把它保存在数据库以外的地方。");
+    QFile saved(chooser.answer);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(saved.readAll()).contains("序号：3\n"));
+    prompter.clear();
+
+    entry::append(schema::Classes, {{"年级", "2004"}});
+    login::setCurrent(nullptr);
+    fixture.tamper(sql);
+    if (rechain)
+        fixture.tamper(fixture.rechained(2));
+    // Nothing typed: the slip is read from its file.
+    prompter.scriptText({""});
+    press(&screen, "CompareSlipButton");
+    QVERIFY(prompter.shown().size() >= 2);
+    const QString told = prompter.texts().at(1);
+    QVERIFY2(told.contains(witness), qPrintable(told));
+    QVERIFY2(told.contains(slip), qPrintable(told));
+    const bool intact = sql.isEmpty();
+    QCOMPARE(prompter.shown().at(1).icon, intact ? ui::Icon::None : ui::Icon::Exclamation);
+    // After a mismatch in a whole chain the administrator is asked before the witness moves;
+    // "否" keeps it. A broken chain is never accepted as it is.
+    const bool asked = !intact && !told.startsWith("第 ");
+    QCOMPARE(prompter.shown().size(), asked ? 3 : 2);
+    if (asked)
+        QVERIFY(prompter.texts().at(2).startsWith("是否以现在的操作记录为准？"));
+}
+
+void TestAuditLog::slipFiguresTypedOrMistyped_data()
+{
+    QTest::addColumn<QString>("typed"); // "%1" stands for entry 2's hash
+    QTest::addColumn<QString>("told");
+    QTest::newRow("typed as printed") << "2 %1" << "与记录确认单相符：操作记录从确认单上的第 2 号继续，之后又有 1 条记录（到第 3 号）。";
+    QTest::newRow("a figure of the hash mistyped") << "2 0%1" << "确认单上的序号和校验值与任何一条操作记录都不符：第 2 号记录的校验值与确认单上的不同";
+    QTest::newRow("a number mistyped") << "20 %1" << "确认单上的序号和校验值与任何一条操作记录都不符：操作记录中没有第 20 号，最后一条是第 3 号";
+    QTest::newRow("no figures") << "第二号" << "没有读到确认单上的序号和校验值。";
+}
+
+void TestAuditLog::slipFiguresTypedOrMistyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, told);
+    TestDb fixture;
+    login::setCurrent(&Wang);
+    for (const QString &grade : {"2001", "2002", "2003"})
+        entry::append(schema::Classes, {{"年级", grade}, {"专业", "计算机"}});
+    login::setCurrent(nullptr);
+    const QString hash = fixture.rows("SELECT 校验值 FROM 操作记录 WHERE 序号 = 2").value(0).value(0);
+    // Typed in the groups the printed slip shows, in capitals.
+    QString grouped;
+    for (int i = 0; i < hash.size(); i += 16)
+        grouped += hash.mid(i, 16).toUpper() + " ";
+    FakePrompter prompter;
+    Frm_AuditLog screen;
+    showActive(screen);
+    prompter.scriptText({typed.arg(grouped.trimmed())});
+    press(&screen, "CompareSlipButton");
+    QVERIFY(prompter.shown().size() >= 2);
+    QVERIFY2(prompter.texts().at(1).contains(told), qPrintable(prompter.texts().at(1)));
+}
+
+void TestAuditLog::slipPrintsOnOnePage()
+{
+    TestDb fixture;
+    login::setCurrent(&Wang);
+    entry::append(schema::Classes, {{"年级", "2001"}});
+    FakePrompter prompter;
+    FakeViewer viewer;
+    Frm_AuditLog screen;
+    showActive(screen);
+    press(&screen, "PrintSlipButton");
+    login::setCurrent(nullptr);
+    QCOMPARE(viewer.shown().size(), 1);
+    const reports::LaidOutReport &slip = viewer.last().layout;
+    QCOMPARE(slip.pageCount(), 1);
+    QStringList texts;
+    for (const reports::TextItem &item : slip.page(0).items)
+        texts << item.text;
+    // The hash in four groups of sixteen, as it is typed back.
+    const QString hash = fixture.rows("SELECT 校验值 FROM 操作记录").value(0).value(0);
+    QVERIFY2(texts.contains(hash.left(16) + " " + hash.mid(16, 16) + " " + hash.mid(32, 16) + " " + hash.mid(48)),
+             qPrintable(texts.join('|')));
+    QVERIFY(texts.contains("1"));
+    QVERIFY(texts.contains("王老师"));
+    QVERIFY(prompter.shown().isEmpty());
 }
 
 QTEST_MAIN(TestAuditLog)

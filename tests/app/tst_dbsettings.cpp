@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -618,10 +619,19 @@ void TestDbSettings::copyToServer()
     afterCopy[6] = "操作记录：2 行";
     QCOMPARE(rowCounts(address, typed.value_or(QString())), afterCopy);
     // The file's entry (its school name set), then the copy's.
-    if (target == "own")
+    if (target == "own") {
         QCOMPARE(TestDb::administer(address, {"SELECT 序号, 操作, 关键字 FROM 操作记录 ORDER BY 序号"}),
                  (QList<QStringList>{{"1", "增加", "项目：学校名称"},
-                                     {"2", "复制到服务器", "文件：" + QDir::toNativeSeparators(file)}}));
+                                     {"2", "复制到服务器", "文件：" + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())}}));
+        // Run from a terminal without a login: the entry names the system's user.
+        const QString after = TestDb::administer(address, {"SELECT 修改后 FROM 操作记录 WHERE 序号 = 2"}).value(0).value(0);
+        QVERIFY2(after.section('\n', 0, 0).size() > QString("操作系统用户：").size() && after.startsWith("操作系统用户："),
+                 qPrintable(after));
+        // The same database, moved: its identity came along, so each PC's witness still knows it.
+        const db::OtherFile copied(file, db::OtherFile::ReadOnly);
+        QCOMPARE(TestDb::administer(address, {"SELECT value FROM morvane_meta WHERE key = 'database_id'"}),
+                 QList<QStringList>{{schema::identityOf(copied.database())}});
+    }
 }
 
 void TestDbSettings::copyRefusesNonEmptyDatabase()

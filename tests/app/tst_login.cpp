@@ -1,10 +1,12 @@
 #include "app/appflow.h"
 #include "app/frm_login.h"
 #include "app/frm_main.h"
+#include "data/backup.h"
 #include "data/login.h"
 #include "data/password.h"
 #include "data/schema.h"
 #include "data/sql.h"
+#include "data/witness.h"
 #include "support/fakeprompter.h"
 #include "support/login.h"
 #include "support/screendriver.h"
@@ -14,12 +16,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <future>
+#include <thread>
 
 #include <sodium.h>
 
@@ -74,6 +80,9 @@ private slots:
     void queryScreensHandTheAdminFlagOn();
     void disabledShortcutsDoNothing();
     void exitAndReloginAnsweredNoChangeNothing();
+    void loginIsRefusedWhenItsEntryCannotBeWritten();
+    void loginWaitsForABusyTrail();
+    void tamperedTrailIsToldAtTheNextAdministratorLogin();
 };
 
 void TestLogin::attempts_data()
@@ -162,10 +171,19 @@ void TestLogin::attemptsAreRecordedWithoutPasswords()
         attempt(run.flow.loginWindow(), a);
     QVERIFY(run.flow.mainWindow());
     // Under the name typed and the role chosen, with why it failed; never a password.
-    QCOMPARE(run.fixture.rows("SELECT 用户名, 身份, 操作, 表名, 关键字, 修改后 FROM 操作记录 ORDER BY 序号"),
+    QCOMPARE(run.fixture.rows("SELECT 用户名, 身份, 操作, 表名, 关键字, 修改后 FROM 操作记录 WHERE 操作 <> '数据备份' ORDER BY 序号"),
              (QList<QStringList>{{"nobody", "管理员", "登录失败", "用户资料", "用户名：nobody", "没有这个用户"},
                                  {"admin", "用户", "登录失败", "用户资料", "用户名：admin", "密码不正确"},
                                  {"admin", "管理员", "登录", "用户资料", "用户名：admin", ""}}));
+    // The day's automatic copy, taken after the administrator's login, is in the trail as one by
+    // hand is (a server's copies go to this PC's folder, which may hold today's already).
+    if (!TestDb::onServer()) {
+        const QList<QStringList> copies = run.fixture.rows("SELECT 用户名, 序号, 关键字, 修改后 FROM 操作记录 WHERE 操作 = '数据备份'");
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(copies.at(0).mid(0, 2), (QStringList{"admin", "4"}));
+        QVERIFY2(copies.at(0).at(2).startsWith("文件：" + QDir::toNativeSeparators(backup::folder())), qPrintable(copies.at(0).at(2)));
+        QCOMPARE(copies.at(0).at(3), QString("每天的自动备份"));
+    }
     for (const QStringList &row : run.fixture.rows("SELECT * FROM 操作记录")) {
         const QString all = row.join('|');
         QVERIFY(!all.contains("x1") && !all.contains("wrong") && !all.contains("secret"));
@@ -277,8 +295,8 @@ void TestLogin::clearTextPasswordIsReplacedByItsHash_data()
 
     QTest::newRow("clear text") << false << false;
     QTest::newRow("weak hash") << true << false;
-    // The rewrite is best effort: a read-only file still lets the user in, and a later
-    // login does the rewrite.
+    // A file that cannot take the login's entry refuses the login, saying why; the password is
+    // hashed at the next login that is recorded.
     QTest::newRow("clear text, read-only file") << false << true;
     QTest::newRow("weak hash, read-only file") << true << true;
 }
@@ -302,20 +320,30 @@ void TestLogin::clearTextPasswordIsReplacedByItsHash()
         AppFlow flow;
         flow.showLogin();
         attempt(flow.loginWindow(), {"old", "plain", "管理员"});
-        QVERIFY2(flow.mainWindow(), qPrintable(prompter.texts().join('|')));
-        QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join('|')));
         const QString stored = fixture.rows("SELECT 密码 FROM 用户资料").value(0).value(0);
         if (readOnly) {
+            QVERIFY(!flow.mainWindow());
+            QCOMPARE(prompter.shown().size(), 1);
+            QVERIFY2(prompter.texts().value(0).startsWith("登录没有完成：这次登录无法记入操作记录。"),
+                     qPrintable(prompter.texts().join('|')));
             QCOMPARE(stored, old);
+            prompter.clear();
             continue;
         }
+        QVERIFY2(flow.mainWindow(), qPrintable(prompter.texts().join('|')));
+        QVERIFY2(prompter.shown().isEmpty(), qPrintable(prompter.texts().join('|')));
         QVERIFY(stored != old);
         QVERIFY(password::isHash(stored));
         QVERIFY(!password::needsRehash(stored));
         QVERIFY(password::matches(stored, "plain"));
-        // Recorded under the login whose password was hashed anew.
-        QCOMPARE(fixture.rows("SELECT 用户名, 身份 FROM 操作记录 WHERE 操作 = '修改密码'"),
-                 (QList<QStringList>{{"old", "管理员"}}));
+        // Recorded as the password's storage made new, under the login whose password it is,
+        // before that login's own entry; never as a change of password by its owner.
+        // Once: the login after it finds a hash.
+        QCOMPARE(fixture.rows("SELECT 用户名, 身份, 操作, 修改后 FROM 操作记录 WHERE 操作 <> '数据备份' ORDER BY 序号").mid(0, 2),
+                 (QList<QStringList>{{"old", "管理员", "密码加密保存",
+                                      weakHash ? "密码按现在的加密强度重新加密保存" : "旧文件中以明文保存的密码改为加密保存"},
+                                     {"old", "管理员", "登录", ""}}));
+        QCOMPARE(fixture.rows("SELECT count(*) FROM 操作记录 WHERE 操作 = '密码加密保存'"), QList<QStringList>{{"1"}});
     }
 }
 
@@ -437,6 +465,109 @@ void TestLogin::exitAndReloginAnsweredNoChangeNothing()
     run.prompter.script({ui::Answer::Yes});
     main->command("Mun_Exit")->trigger();
     QVERIFY(!main || !main->isVisible());
+}
+
+void TestLogin::loginIsRefusedWhenItsEntryCannotBeWritten()
+{
+    LoginRun run;
+    TestDb::refuseInserts(schema::AuditLog);
+    // A failed login is refused as ever; the clerk hears that it is not in the trail.
+    QVERIFY(!run.logIn({"admin", "wrong", "管理员"}));
+    QCOMPARE(run.prompter.texts().size(), 1);
+    QVERIFY2(run.prompter.texts().at(0).startsWith("密码不正确,请重新输入!\n\n这次登录失败没能记入操作记录："),
+             qPrintable(run.prompter.texts().at(0)));
+    // A login that cannot be recorded does not happen.
+    run.prompter.clear();
+    QVERIFY(!run.logIn({"admin", "secret", "管理员"}));
+    QCOMPARE(run.prompter.shown().size(), 1);
+    QCOMPARE(run.prompter.shown().at(0).icon, ui::Icon::Critical);
+    QVERIFY2(run.prompter.texts().at(0).startsWith("登录没有完成：这次登录无法记入操作记录。\n"), qPrintable(run.prompter.texts().at(0)));
+    QVERIFY(run.flow.loginWindow()->isVisible());
+    QCOMPARE(run.fixture.count(schema::AuditLog), 0);
+}
+
+void TestLogin::loginWaitsForABusyTrail()
+{
+    LoginRun run;
+    // Another clerk's long import holds the trail for longer than any other write waits.
+    std::promise<void> holding;
+    std::thread importer([&run, &holding] {
+        {
+            QSqlDatabase other = run.fixture.otherConnection("importer");
+            QSqlQuery query(other);
+            query.exec(TestDb::onServer() ? "BEGIN; LOCK TABLE morvane_trail_lock IN SHARE ROW EXCLUSIVE MODE" : "BEGIN IMMEDIATE");
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * db::WaitForOthersMs / 2));
+            query.exec("COMMIT");
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("importer");
+    });
+    holding.get_future().wait();
+    QVERIFY(!run.logIn({"clerk", "wrong", "用户"}));
+    QPointer<Frm_Main> main = run.logIn({"clerk", "pw", "用户"});
+    importer.join();
+    QVERIFY2(main, qPrintable(run.prompter.texts().join('|')));
+    QCOMPARE(run.prompter.texts(), QStringList{"密码不正确,请重新输入!"});
+    QCOMPARE(run.fixture.rows("SELECT 用户名, 操作 FROM 操作记录 ORDER BY 序号"),
+             (QList<QStringList>{{"clerk", "登录失败"}, {"clerk", "登录"}}));
+    QVERIFY(!run.flow.loginWindow() || !run.flow.loginWindow()->isVisible());
+}
+
+void TestLogin::tamperedTrailIsToldAtTheNextAdministratorLogin()
+{
+    LoginRun run;
+    for (int i = 0; i < 3; ++i) {
+        AppFlow flow;
+        flow.showLogin();
+        attempt(flow.loginWindow(), {"admin", "secret", "管理员"});
+        QVERIFY(flow.mainWindow());
+    }
+    // The first witness of a new database was kept without a word.
+    QVERIFY2(run.prompter.shown().isEmpty(), qPrintable(run.prompter.texts().join('|')));
+    witness::update();
+    db::close();
+    {
+        QSqlDatabase other = run.fixture.otherConnection("sqlite3");
+        QSqlQuery query(other);
+        if (TestDb::onServer())
+            QVERIFY(query.exec("ALTER TABLE 操作记录 DISABLE TRIGGER USER"));
+        QVERIFY(query.exec("DELETE FROM 操作记录 WHERE 序号 > 1"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("sqlite3");
+    run.fixture.reopen();
+    const QString told = "操作记录第 1 号以后的记录已被删除：本机在 ";
+
+    // A clerk's login is recorded; the witness stays for an administrator to hear of.
+    const auto logIn = [](const Attempt &a) {
+        AppFlow flow;
+        flow.showLogin();
+        attempt(flow.loginWindow(), a);
+        QVERIFY(flow.mainWindow());
+    };
+    logIn({"clerk", "pw", "用户"});
+    QVERIFY(run.prompter.shown().isEmpty());
+    // The administrator is told what is missing and asked; "否" keeps the witness.
+    run.prompter.script({ui::Answer::No});
+    logIn({"admin", "secret", "管理员"});
+    QCOMPARE(run.prompter.shown().size(), 2);
+    QVERIFY2(run.prompter.texts().at(0).startsWith(told), qPrintable(run.prompter.texts().at(0)));
+    QCOMPARE(run.prompter.shown().at(0).icon, ui::Icon::Exclamation);
+    QVERIFY(run.prompter.texts().at(1).startsWith("是否以现在的操作记录为准？"));
+    QCOMPARE(run.prompter.shown().at(1).defaultButton, ui::Answer::No);
+    // Told again at the next, until an administrator accepts the trail as it is.
+    run.prompter.clear();
+    run.prompter.script({ui::Answer::Yes});
+    logIn({"admin", "secret", "管理员"});
+    QCOMPARE(run.prompter.shown().size(), 2);
+    QVERIFY2(run.prompter.texts().at(0).contains("操作记录第 4 号或它以前的记录已被改写"), qPrintable(run.prompter.texts().at(0)));
+    const QList<QStringList> accepted = run.fixture.rows("SELECT 用户名, 操作 FROM 操作记录 ORDER BY 序号 DESC LIMIT 1");
+    QCOMPARE(accepted, (QList<QStringList>{{"admin", "确认操作记录"}}));
+    run.prompter.clear();
+    logIn({"admin", "secret", "管理员"});
+    QVERIFY2(run.prompter.shown().isEmpty(), qPrintable(run.prompter.texts().join('|')));
+    QCOMPARE(witness::compare().kind, witness::Finding::Holds);
 }
 
 QTEST_MAIN(TestLogin)

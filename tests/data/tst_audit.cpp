@@ -7,19 +7,23 @@
 #include "data/login.h"
 #include "data/schema.h"
 #include "data/sql.h"
+#include "data/witness.h"
 #include "support/testdb.h"
 
 #include <sqlite3.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QTest>
 
 // The trail: every write's entry in the write's own transaction, what it says, and the chain
@@ -79,6 +83,13 @@ private slots:
     void tamperingIsNamed_data();
     void tamperingIsNamed();
     void backupAndRestoreCarryTheTrail();
+    void witnessNamesTamperingAtTheNextOpening_data();
+    void witnessNamesTamperingAtTheNextOpening();
+    void witnessFileFaultsAreNeverAllWell_data();
+    void witnessFileFaultsAreNeverAllWell();
+    void witnessIsPrivateAndMovesOnlyAlongTheChain();
+    void identityTravelsWithTheDatabase();
+    void serverTrailIsAppendOnly();
 };
 
 void TestAudit::initTestCase()
@@ -251,6 +262,10 @@ void TestAudit::tamperingIsNamed()
         entry::append(schema::Classes, {{"年级", grade}, {"专业", "计算机"}});
     {
         QSqlDatabase other = fixture.otherConnection("another program");
+        // On a server its owner can lift the triggers that refuse the change (a role that is not
+        // the owner cannot change the trail at all: serverTrailIsAppendOnly).
+        if (TestDb::onServer() && !sql.isEmpty())
+            QVERIFY(QSqlQuery(other).exec("ALTER TABLE 操作记录 DISABLE TRIGGER USER"));
         for (const QString &statement : sql) {
             QSqlQuery query(other);
             QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
@@ -285,18 +300,245 @@ void TestAudit::backupAndRestoreCarryTheTrail()
     entry::append(schema::Classes, {{"年级", "2006"}});
     backup::restore(copy);
     // The file's own entries, then the restore's: the file restored from, the data of before kept.
+    // A server's trail is only ever added to: it keeps the entry made after the copy too.
     const QList<QStringList> restored = trail(fixture);
-    QCOMPARE(restored.size(), 3);
+    const int kept = TestDb::onServer() ? 3 : 2;
+    QCOMPARE(restored.size(), kept + 1);
     QCOMPARE(restored.mid(0, 2), before);
-    QCOMPARE(restored.at(2).mid(4, 3), (QStringList{"数据恢复", "", "文件：" + QDir::toNativeSeparators(copy)}));
-    QVERIFY2(restored.at(2).at(8).startsWith("恢复前的数据已保存到 " + QDir::toNativeSeparators(backup::folder())),
-             qPrintable(restored.at(2).at(8)));
+    QCOMPARE(restored.at(kept).mid(4, 3), (QStringList{"数据恢复", "", "文件：" + QDir::toNativeSeparators(copy)}));
+    QVERIFY2(restored.at(kept).at(8).startsWith("恢复前的数据已保存到 " + QDir::toNativeSeparators(backup::folder())),
+             qPrintable(restored.at(kept).at(8)));
+    QVERIFY2(restored.at(kept).at(8).contains(TestDb::onServer() ? "服务器上的操作记录保留" : "本机的见证改为这一条"),
+             qPrintable(restored.at(kept).at(8)));
     QCOMPARE(audit::check().firstBroken, std::nullopt);
     // The restored chain goes on.
     entry::append(schema::Classes, {{"年级", "2007"}});
     const audit::Verdict verdict = audit::check();
     QCOMPARE(verdict.firstBroken, std::nullopt);
     QCOMPARE(verdict.entries, qint64(fixture.count(schema::AuditLog)));
+}
+
+namespace {
+
+const QString TrailFields = "序号, 时间, 用户名, 身份, 电脑, 操作, 表名, 关键字, 修改前, 修改后, 校验值";
+
+} // namespace
+
+void TestAudit::witnessNamesTamperingAtTheNextOpening_data()
+{
+    QTest::addColumn<QStringList>("sql");
+    QTest::addColumn<bool>("rechain"); // the chain made anew from entry 2 after `sql`
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<qint64>("broken"); // where the chain's own check finds a row put in
+
+    QTest::newRow("the newest deleted") << QStringList{"DELETE FROM 操作记录 WHERE 序号 > 2"} << false
+                                        << int(witness::Finding::Removed) << "操作记录第 2 号以后的记录已被删除" << qint64(0);
+    QTest::newRow("every entry deleted") << QStringList{"DELETE FROM 操作记录"} << false << int(witness::Finding::Removed)
+                                         << "操作记录已被全部删除" << qint64(0);
+    QTest::newRow("one changed, the later ones made anew")
+        << QStringList{"UPDATE 操作记录 SET 修改后 = '年级：2099' WHERE 序号 = 2"} << true << int(witness::Finding::Rewritten)
+        << "操作记录第 4 号或它以前的记录已被改写" << qint64(0);
+    QTest::newRow("one put in at the smallest key")
+        << QStringList{QStringLiteral("INSERT INTO 操作记录 (id, 序号, %1) SELECT -9223372036854775808, 0, %1 FROM 操作记录 WHERE 序号 = 2")
+                           .arg(TrailFields.section(", ", 1))}
+        << false << int(witness::Finding::Inserted) << "操作记录中有记录被插入或删除：第 0 号起的记录不可信" << qint64(0);
+}
+
+void TestAudit::witnessNamesTamperingAtTheNextOpening()
+{
+    QFETCH(QStringList, sql);
+    QFETCH(bool, rechain);
+    QFETCH(int, kind);
+    QFETCH(QString, told);
+    QFETCH(qint64, broken);
+    const bool rowInserted = kind == witness::Finding::Inserted;
+    TestDb fixture;
+    entry::append(schema::Classes, {{"年级", "2001"}, {"专业", "计算机"}});
+    // A login kept the first witness of the new database; the program closing moves it to entry 4.
+    witness::start();
+    for (const QString &grade : {"2002", "2003", "2004"})
+        entry::append(schema::Classes, {{"年级", grade}, {"专业", "计算机"}});
+    witness::update();
+    QCOMPARE(witness::compare().kind, witness::Finding::Holds);
+    const QByteArray kept = [&] {
+        QFile file(fixture.witnessFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(kept.contains("\"number\": 4"));
+
+    fixture.tamper(sql);
+    if (rechain)
+        fixture.tamper(fixture.rechained(2));
+    db::close();
+    fixture.reopen();
+    // Before anything is appended, the opening names it.
+    const std::optional<witness::Finding> opening = witness::takeOpeningFinding();
+    QVERIFY(opening);
+    QCOMPARE(int(opening->kind), kind);
+    QVERIFY2(opening->text().startsWith(told), qPrintable(opening->text()));
+    // The chain alone cannot tell three of them.
+    QCOMPARE(audit::check().firstBroken, rowInserted ? std::optional<qint64>(broken) : std::nullopt);
+    // Entries appended since, and the program closing, never move the witness past it.
+    entry::append(schema::Classes, {{"年级", "2010"}});
+    entry::append(schema::Classes, {{"年级", "2011"}});
+    entry::append(schema::Classes, {{"年级", "2012"}});
+    witness::update();
+    QVERIFY(witness::compare().mismatch());
+    QFile file(fixture.witnessFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), kept);
+}
+
+void TestAudit::witnessFileFaultsAreNeverAllWell_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the witness file; empty: a folder in its place
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("damaged") << QByteArray("{\"databases\": {\"x\": {\"number\": \"four\"}}}") << int(witness::Finding::Unreadable)
+                             << "已损坏，无法与本机的见证比较";
+    QTest::newRow("not even JSON") << QByteArray("\x01\x02garbage") << int(witness::Finding::Unreadable) << "已损坏";
+    QTest::newRow("unreadable") << QByteArray() << int(witness::Finding::Unreadable) << "无法读取本机的操作记录见证文件";
+}
+
+void TestAudit::witnessFileFaultsAreNeverAllWell()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, kind);
+    QFETCH(QString, told);
+    TestDb fixture;
+    entry::append(schema::Classes, {{"年级", "2001"}});
+    // Missing: this PC never kept one, or it was deleted.
+    QCOMPARE(witness::compare().kind, witness::Finding::NoFile);
+    QVERIFY(witness::compare().text().contains("无法与本机的见证比较"));
+    QVERIFY(QDir().mkpath(QFileInfo(fixture.witnessFile()).absolutePath()));
+    if (content.isEmpty()) {
+        QVERIFY(QDir().mkpath(fixture.witnessFile()));
+    } else {
+        QFile file(fixture.witnessFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const witness::Finding finding = witness::compare();
+    QCOMPARE(int(finding.kind), kind);
+    QVERIFY(finding.mismatch());
+    QVERIFY2(finding.text().contains(told), qPrintable(finding.text()));
+    // Never written over without an administrator's word.
+    witness::update();
+    QCOMPARE(int(witness::compare().kind), kind);
+}
+
+void TestAudit::witnessIsPrivateAndMovesOnlyAlongTheChain()
+{
+    TestDb fixture;
+    entry::append(schema::Classes, {{"年级", "2001"}});
+    QCOMPARE(witness::compare().kind, witness::Finding::NoFile);
+    witness::start();
+    // Its owner's alone (0600), whatever the umask.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
+                                            | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions mode = QFileInfo(fixture.witnessFile()).permissions();
+    QVERIFY(mode.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(!(mode & others));
+    entry::append(schema::Classes, {{"年级", "2002"}});
+    witness::Finding finding = witness::compare();
+    QCOMPARE(finding.kind, witness::Finding::Holds);
+    QCOMPARE(finding.witnessed.number, qint64(1));
+    QCOMPARE(finding.newest->number, qint64(2));
+    QVERIFY(witness::advance(finding));
+    QCOMPARE(witness::compare().witnessed, *audit::newest());
+    // An entry after the witnessed one altered in place (not chained again) breaks the walk from it.
+    entry::append(schema::Classes, {{"年级", "2003"}});
+    fixture.tamper({"UPDATE 操作记录 SET 修改后 = '年级：1999' WHERE 序号 = 3"});
+    finding = witness::compare();
+    QCOMPARE(finding.kind, witness::Finding::Broken);
+    QCOMPARE(finding.firstBroken, std::optional<qint64>(3));
+    QVERIFY(!witness::advance(finding));
+    // The administrator accepts the trail as it is: said in the trail, the witness moved to that entry.
+    witness::accept(finding);
+    const QList<QStringList> last = fixture.rows("SELECT 操作, 表名, 修改前 FROM 操作记录 ORDER BY id DESC LIMIT 1");
+    QCOMPARE(last.value(0).mid(0, 2), (QStringList{"确认操作记录", "操作记录"}));
+    QVERIFY2(last.value(0).value(2).contains("从第 3 号起的记录与本机记下的第 2 号接不上"), qPrintable(last.value(0).value(2)));
+    QCOMPARE(witness::compare().witnessed, *audit::newest());
+}
+
+void TestAudit::identityTravelsWithTheDatabase()
+{
+    TestDb fixture;
+    fixture.addAccount("admin", "secret", accounts::AdminRole);
+    entry::append(schema::Classes, {{"年级", "2004"}});
+    const QString identity = schema::identityOf(db::connection());
+    QVERIFY(!QUuid::fromString(identity).isNull());
+    witness::start();
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("备份.db");
+    backup::writeCopy(copy);
+    {
+        const db::OtherFile file(copy, db::OtherFile::ReadOnly);
+        QCOMPARE(schema::identityOf(file.database()), identity);
+    }
+    // A copy without an identity, or with a trail altered, is not restored.
+    {
+        const QString altered = dir.filePath("改过.db");
+        QVERIFY(QFile::copy(copy, altered));
+        {
+            const db::OtherFile file(altered);
+            db::execute(Statement("UPDATE 操作记录 SET 修改后 = '年级：1999' WHERE 序号 = 1"), file.database());
+        }
+        QVERIFY2(backup::restoreProblem(altered).contains("中的操作记录不完整：第 1 号操作记录被改动"), qPrintable(backup::restoreProblem(altered)));
+        {
+            const db::OtherFile file(altered);
+            db::execute(Statement("DELETE FROM morvane_meta"), file.database());
+        }
+        QVERIFY2(backup::restoreProblem(altered).contains("中没有有效的数据库标识"), qPrintable(backup::restoreProblem(altered)));
+    }
+    backup::restore(copy);
+    QCOMPARE(schema::identityOf(db::connection()), identity);
+    // The restore moved this PC's witness openly, to its own entry.
+    const witness::Finding finding = witness::compare();
+    QCOMPARE(finding.kind, witness::Finding::Holds);
+    QCOMPARE(finding.witnessed, *audit::newest());
+}
+
+void TestAudit::serverTrailIsAppendOnly()
+{
+    SKIP_UNLESS_ON_SERVER();
+    TestDb fixture;
+    entry::append(schema::Classes, {{"年级", "2004"}});
+    const server::Address owner = *db::serverAddress();
+    // Even the owner's statements are refused while the triggers stand.
+    for (const QString &sql : {"UPDATE 操作记录 SET 修改后 = ''", "DELETE FROM 操作记录", "TRUNCATE 操作记录"}) {
+        QSqlDatabase other = fixture.otherConnection("owner");
+        QSqlQuery query(other);
+        QVERIFY2(!query.exec(sql), qPrintable(sql));
+        QVERIFY2(query.lastError().text().contains("操作记录只能增加，不能修改或删除。"), qPrintable(query.lastError().text()));
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("owner");
+    }
+    // A clerks' role given every right on the trail before the step that makes it append-only
+    // runs (an older database brought up to date) keeps reading and adding only.
+    const QString clerk = QStringLiteral("morvane_clerk_%1").arg(QCoreApplication::applicationPid());
+    TestDb::administer(owner, {QStringLiteral("DROP ROLE IF EXISTS %1").arg(clerk), QStringLiteral("CREATE ROLE %1 LOGIN").arg(clerk),
+                               QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(clerk),
+                               "UPDATE morvane_meta SET value = '5' WHERE key = 'schema_version'"});
+    db::close();
+    fixture.reopen();
+    QCOMPARE(db::schemaVersion(), schema::latestVersion());
+    db::close();
+    server::Address asClerk = owner;
+    asClerk.user = clerk;
+    db::openServer(asClerk);
+    entry::append(schema::Classes, {{"年级", "2005"}});
+    QCOMPARE(fixture.rows("SELECT 序号, 表名 FROM 操作记录 ORDER BY 序号"), (QList<QStringList>{{"1", "班级表"}, {"2", "班级表"}}));
+    QCOMPARE(audit::check().firstBroken, std::nullopt);
+    for (const QString &sql : {QStringLiteral("UPDATE 操作记录 SET 修改后 = ''"), QStringLiteral("DELETE FROM 操作记录"),
+                               QStringLiteral("ALTER TABLE 操作记录 DISABLE TRIGGER USER"),
+                               QStringLiteral("UPDATE morvane_meta SET value = 'x' WHERE key = 'database_id'")})
+        QVERIFY_THROWS_EXCEPTION(DbError, db::execute(Statement(sql)));
+    db::close();
+    TestDb::administer(owner, {QStringLiteral("DROP OWNED BY %1").arg(clerk), QStringLiteral("DROP ROLE %1").arg(clerk)});
 }
 
 QTEST_GUILESS_MAIN(TestAudit)

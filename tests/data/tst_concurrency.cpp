@@ -468,11 +468,15 @@ void TestConcurrency::twoPcsMakingANewServerDatabaseMakeItOnce()
     const server::Address address = *TestDb::emptiedServerDatabase();
     const QList<QByteArray> outputs = atOnce(2, {OpenOption, server::conninfo(address)});
     QCOMPARE(outputs, (QList<QByteArray>{"", ""}));
-    QCOMPARE(TestDb::administer(address, {"SELECT key, value FROM morvane_meta ORDER BY key"}),
+    QCOMPARE(TestDb::administer(address, {"SELECT key, value FROM morvane_meta WHERE key <> 'database_id' ORDER BY key"}),
              (QList<QStringList>{{"application_id", QString::number(schema::ApplicationId)},
                                  {"schema_version", QString::number(schema::latestVersion())}}));
+    // One identity, made once.
+    QCOMPARE(TestDb::administer(address, {"SELECT count(*) FROM morvane_meta WHERE key = 'database_id'"}),
+             QList<QStringList>{{"1"}});
+    // The tables, the mark's and the trail's lock table.
     QCOMPARE(TestDb::administer(address, {"SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"}),
-             QList<QStringList>{{QString::number(schema::allTables().size() + 1)}});
+             QList<QStringList>{{QString::number(schema::allTables().size() + 2)}});
 }
 
 void TestConcurrency::onlyOurServerDatabasesAreOpened_data()

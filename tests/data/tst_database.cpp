@@ -920,9 +920,11 @@ void TestDatabase::upgradeVoidsReceiptsWhosePaymentIdWasReused()
     QVERIFY(!own->reprint);
     QVERIFY(fixture.insertRow(schema::Fees, {"2004", "004", "赵六"}) > 9);
     // The upgraded file is one this version makes.
-    QTemporaryDir dir;
-    backup::writeCopy(dir.filePath("副本.db"));
-    QCOMPARE(backup::restoreProblem(dir.filePath("副本.db")), QString());
+    db::close();
+    {
+        const db::OtherFile file(fixture.path(), db::OtherFile::ReadOnly);
+        QCOMPARE(schema::differencesFromOurFile(file.database(), schema::latestVersion()), QStringList());
+    }
     login::setCurrent(nullptr);
 }
 

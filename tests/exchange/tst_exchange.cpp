@@ -585,15 +585,23 @@ void TestExchange::importVerdicts()
     const StoreResult result = storeReady(target, plan, "导入.xlsx");
     QCOMPARE(result.stored, int(stored.size()));
     QCOMPARE(result.takenMeanwhile, QList<int>());
-    // One entry for the whole import, none when nothing was stored.
-    QList<QStringList> entries;
-    if (!stored.isEmpty())
-        entries << QStringList{"导入表格", table, "文件：导入.xlsx", QStringLiteral("导入 %1 行").arg(stored.size())};
-    QCOMPARE(fixture.rows("select 操作, 表名, 关键字, 修改后 from 操作记录"), entries);
+    // One entry for the whole import, none when nothing was stored: the file, and the key of
+    // every row it added, in order.
     const QString added = table == Archive
         ? "select 学号, 姓名, 出生年月, 邮政编码, 备注 from 学生档案 where id > ? order by id"
         : "select 学号, 考试时间, 科目分数, 备注 from 成绩表 where id > ? order by id";
-    QCOMPARE(joined(fixture.rows(added, {existing.size()})), stored);
+    const QList<QStringList> addedRows = fixture.rows(added, {existing.size()});
+    const QList<QStringList> entries = fixture.rows("select 操作, 表名, 关键字, 修改后 from 操作记录");
+    QCOMPARE(entries.size(), stored.isEmpty() ? 0 : 1);
+    if (!stored.isEmpty()) {
+        QCOMPARE(entries.at(0).mid(0, 3), (QStringList{"导入表格", table, "文件：导入.xlsx"}));
+        const QStringList lines = entries.at(0).at(3).split('\n');
+        QCOMPARE(lines.value(0), QStringLiteral("导入 %1 行：").arg(stored.size()));
+        QCOMPARE(lines.size(), addedRows.size() + 1);
+        for (int i = 0; i < addedRows.size(); ++i)
+            QVERIFY2(lines.at(i + 1).startsWith("学号：" + addedRows.at(i).at(0) + "；"), qPrintable(lines.at(i + 1)));
+    }
+    QCOMPARE(joined(addedRows), stored);
 }
 
 void TestExchange::importStoresAllOrNothing()

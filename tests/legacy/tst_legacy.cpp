@@ -765,7 +765,13 @@ void TestLegacy::oldTablesMapOntoOurs()
     // One entry for the whole import.
     QCOMPARE(fixture.rows("SELECT 操作, 表名, 关键字, 修改后 FROM 操作记录"),
              (QList<QStringList>{{"导入旧数据", "", "文件：旧数据.mdb",
-                                  "用户资料：导入 1 行\n班级表：导入 1 行\n学生档案：导入 2 行\n成绩表：导入 2 行\n交费表：导入 1 行"}}));
+                                  "用户资料：导入 1 行\n班级表：导入 1 行\n学生档案：导入 2 行\n成绩表：导入 2 行\n交费表：导入 1 行\n"
+                                  "导入的记录：\n用户资料：用户名：王老师\n班级表：年级：2005；专业：英语\n"
+                                  "学生档案：学号：001；姓名：张三\n学生档案：学号：003；姓名：王五\n"
+                                  "成绩表：学号：001；姓名：张三；学期：2004-09-01；考试科目：数学\n"
+                                  "成绩表：学号： 001；姓名：张三；学期：2004-09-01；考试科目：英语\n"
+                                  "交费表：学号：001；姓名：张三；学期：2004-09-01；日期：2004-09-10"}}));
+    QCOMPARE(joined(fixture.rows("SELECT 学期, 日期 FROM 交费表")), QStringList{"2004-09-01|2004-09-10"});
     QCOMPARE(joined(fixture.rows("SELECT 年级, 专业, 人数, 辅导员, 备注 FROM 班级表 ORDER BY id")),
              (QStringList{"2004|计算机|<NULL>|<NULL>|<NULL>", "2005|英语|38|张|  "}));
     QCOMPARE(joined(fixture.rows("SELECT 学号, 姓名, 出生年月, 入学时间, 联系电话, 备注 FROM 学生档案 ORDER BY id")),

@@ -4,8 +4,11 @@
 #include "data/database.h"
 #include "data/password.h"
 #include "data/schema.h"
+#include "data/witness.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QtEndian>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -87,13 +90,17 @@ std::optional<server::Address> TestDb::emptiedServerDatabase()
 TestDb::TestDb()
 {
     db::close();
+    // This PC's witnesses of the trail: the fixture's own, never the user's.
+    witness::setFilePath(witnessFile());
     m_server = emptiedServerDatabase();
     if (m_server) {
         db::openServer(*m_server);
-        return;
+    } else {
+        m_path = m_dir.filePath(QStringLiteral("信息.db"));
+        db::open(m_path);
     }
-    m_path = m_dir.filePath(QStringLiteral("信息.db"));
-    db::open(m_path);
+    // As the program does when it has opened its database.
+    witness::compareAtOpening();
 }
 
 TestDb::~TestDb()
@@ -142,8 +149,9 @@ QStringList TestDb::tables() const
                                    : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
     QStringList names;
     for (const QStringList &row : rows(sql)) {
-        // Not the engine's own (a file's key counters).
-        if (row.value(0) != schema::MetaTable && !row.value(0).startsWith(QStringLiteral("sqlite_")))
+        // Not the engine's own (a file's key counters), nor the program's marks and lock.
+        if (row.value(0) != schema::MetaTable && row.value(0) != schema::TrailLock
+            && !row.value(0).startsWith(QStringLiteral("sqlite_")))
             names << row.value(0);
     }
     return names;
@@ -171,6 +179,45 @@ void TestDb::reopen()
         db::openServer(*m_server);
     else
         db::open(m_path);
+    witness::compareAtOpening();
+}
+
+void TestDb::tamper(const QStringList &sql) const
+{
+    {
+        QSqlDatabase other = otherConnection(QStringLiteral("someone else"));
+        if (m_server)
+            QSqlQuery(other).exec(QStringLiteral("ALTER TABLE 操作记录 DISABLE TRIGGER USER"));
+        for (const QString &statement : sql) {
+            QSqlQuery query(other);
+            if (!query.exec(statement))
+                qFatal("tampering: %s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+        }
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("someone else"));
+}
+
+QStringList TestDb::rechained(qint64 from) const
+{
+    const QString fields = QStringLiteral("时间, 用户名, 身份, 电脑, 操作, 表名, 关键字, 修改前, 修改后");
+    QByteArray previous =
+        rows(QStringLiteral("SELECT 校验值 FROM 操作记录 WHERE 序号 = ?"), {from - 1}).value(0).value(0).toLatin1();
+    QStringList sql;
+    for (const QStringList &row :
+         rows(QStringLiteral("SELECT id, 序号, %1 FROM 操作记录 WHERE 序号 >= ? ORDER BY id").arg(fields), {from})) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(previous);
+        for (const QString &value : row.mid(1)) {
+            const QByteArray bytes = value.toUtf8();
+            const quint64 size = qToBigEndian(quint64(bytes.size()));
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
+            hash.addData(bytes);
+        }
+        previous = hash.result().toHex();
+        sql << QStringLiteral("UPDATE 操作记录 SET 校验值 = '%1' WHERE id = %2").arg(QString::fromLatin1(previous), row.at(0));
+    }
+    return sql;
 }
 
 QSqlDatabase TestDb::otherConnection(const QString &name) const

@@ -31,6 +31,8 @@ public:
     void reopen();
     // The database file; empty on a server.
     QString path() const { return m_path; }
+    // The file this PC's witnesses of the trail are kept in while the fixture lives (data/witness).
+    QString witnessFile() const { return m_dir.filePath(QStringLiteral("见证/操作记录见证.json")); }
     // How rows() gives a NULL, and insertRow() takes a field without a value.
     static inline const QString Null = QStringLiteral("<NULL>");
 
@@ -56,6 +58,12 @@ public:
     // A second connection to the same database, as another PC or program would hold it;
     // open, under `name` (remove it with QSqlDatabase::removeDatabase when done).
     QSqlDatabase otherConnection(const QString &name) const;
+    // Runs `sql` on the database through a connection of its own, as someone with sqlite3 would
+    // (on a server as its owner, who can lift the triggers that keep the trail from changing).
+    void tamper(const QStringList &sql) const;
+    // The trail's chain made anew from entry `from` on, as a short script would (the chain's
+    // layout needs no secret): the statements that store it.
+    QStringList rechained(qint64 from) const;
     // From now on the engine refuses to add a row to `table` whose `field` holds `value`
     // (every row when `field` is empty), as it would refuse on a fault.
     static void refuseInserts(const QString &table, const QString &field = {}, const QString &value = {});
