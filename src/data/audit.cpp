@@ -357,8 +357,13 @@ void append(const Entry &entry, const QSqlDatabase &database)
     // entry reads back as it was hashed.
     QVariantList values;
     for (const QString &value : {now(), who.userName, who.role, hostName(), entry.action, entry.table,
-                                 entry.key, entry.before, entry.after})
-        values << (value.isNull() ? QStringLiteral("") : value);
+                                 entry.key, entry.before, entry.after}) {
+        // A NUL typed into a box (a failed login's name) is shown by its symbol: a server's texts
+        // cannot hold it, and the entry must be written whatever was typed.
+        values << (value.isNull() ? QStringLiteral("")
+                   : value.contains(QChar(0)) ? QString(value).replace(QChar(0), QChar(0x2400))
+                                              : value);
+    }
     if (db::engineOf(database) == db::Engine::File) {
         static const QString sql = fileAppendSql();
         db::runKept(QStringLiteral("audit append"), Statement(sql, values), database, &giveChainFunction);

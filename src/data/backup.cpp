@@ -363,6 +363,8 @@ void restore(const QString &source)
         if (!problem.isEmpty())
             throw DbError(problem);
         restoreOnServer(source);
+        // The server's trail went on with the restore's entry: the witness follows it.
+        witness::update();
         return;
     }
     const QString current = db::filePath();

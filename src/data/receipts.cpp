@@ -277,8 +277,10 @@ void voidIssued(qint64 paymentId, const QString &reason)
 
 Statement registerRows(int year, const QString &status)
 {
+    // Times as a clerk reads them: 2026-12-14 09:30:00.
     Statement statement(QStringLiteral("SELECT r.id, r.收据编号, r.状态, r.年级, r.学号, r.姓名, r.实际交费, r.打印人, "
-                                       "r.打印时间, r.作废人, r.作废时间, r.作废原因, "
+                                       "replace(r.打印时间, 'T', ' ') AS 打印时间, r.作废人, "
+                                       "replace(r.作废时间, 'T', ' ') AS 作废时间, r.作废原因, "
                                        "CASE WHEN EXISTS (SELECT 1 FROM %1 f WHERE f.id = r.交费编号) "
                                        "THEN '存在' ELSE '已删除' END AS 交费记录 FROM %2 r WHERE 1 = 1")
                             .arg(schema::Fees, schema::Receipts));

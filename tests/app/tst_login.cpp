@@ -556,12 +556,18 @@ void TestLogin::tamperedTrailIsToldAtTheNextAdministratorLogin()
     QCOMPARE(run.prompter.shown().at(0).icon, ui::Icon::Exclamation);
     QVERIFY(run.prompter.texts().at(1).startsWith("是否以现在的操作记录为准？"));
     QCOMPARE(run.prompter.shown().at(1).defaultButton, ui::Answer::No);
-    // Told again at the next, until an administrator accepts the trail as it is.
+    // Told again at the next, until an administrator accepts the trail as it is. The entry kept
+    // is the last of before (how many entries a login makes differs by engine: a file's first
+    // administrator login of the day also leaves its daily copy's entry); entries added since
+    // took its number.
+    const qint64 kept = witness::compare().witnessed.number;
+    QVERIFY(kept > 1);
     run.prompter.clear();
     run.prompter.script({ui::Answer::Yes});
     logIn({"admin", "secret", "管理员"});
     QCOMPARE(run.prompter.shown().size(), 2);
-    QVERIFY2(run.prompter.texts().at(0).contains("操作记录第 4 号或它以前的记录已被改写"), qPrintable(run.prompter.texts().at(0)));
+    QVERIFY2(run.prompter.texts().at(0).contains(QString("操作记录第 %1 号或它以前的记录已被改写").arg(kept)),
+             qPrintable(run.prompter.texts().at(0)));
     const QList<QStringList> accepted = run.fixture.rows("SELECT 用户名, 操作 FROM 操作记录 ORDER BY 序号 DESC LIMIT 1");
     QCOMPARE(accepted, (QList<QStringList>{{"admin", "确认操作记录"}}));
     run.prompter.clear();

@@ -521,7 +521,9 @@ void TestAudit::serverTrailIsAppendOnly()
     // runs (an older database brought up to date) keeps reading and adding only.
     const QString clerk = QStringLiteral("morvane_clerk_%1").arg(QCoreApplication::applicationPid());
     TestDb::administer(owner, {QStringLiteral("DROP ROLE IF EXISTS %1").arg(clerk), QStringLiteral("CREATE ROLE %1 LOGIN").arg(clerk),
+                               QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(clerk),
                                QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(clerk),
+                               QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(clerk),
                                "UPDATE morvane_meta SET value = '5' WHERE key = 'schema_version'"});
     db::close();
     fixture.reopen();
