@@ -1,6 +1,6 @@
 #pragma once
 
-// The trail's switch, which only the audit benchmark's own build of data/audit.cpp has
+// The trail's switch, which only the audit benchmark's own build of records/audit.cpp has
 // (MORVANE_AUDIT_SWITCH, bench/CMakeLists.txt): the program cannot turn its trail off.
 namespace audit {
 

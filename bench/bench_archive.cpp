@@ -11,8 +11,8 @@
 #include "archive/frm_finddanga.h"
 #include "archive/frm_updatedanga.h"
 #include "benchsupport.h"
-#include "data/database.h"
-#include "data/sql.h"
+#include "engine/database.h"
+#include "engine/sql.h"
 #include "ui/recordgrid.h"
 
 #include <QApplication>

@@ -13,12 +13,12 @@
 #include "app/frm_auditlog.h"
 #include "auditswitch.h"
 #include "benchsupport.h"
-#include "data/audit.h"
-#include "data/database.h"
-#include "data/entry.h"
-#include "data/login.h"
-#include "data/schema.h"
-#include "data/sql.h"
+#include "records/audit.h"
+#include "engine/database.h"
+#include "records/entry.h"
+#include "records/login.h"
+#include "engine/schema.h"
+#include "engine/sql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

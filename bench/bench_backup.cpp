@@ -6,10 +6,10 @@
 //   bench_backup [rows ...]        default: 100000
 
 #include "benchsupport.h"
-#include "data/accounts.h"
-#include "data/backup.h"
-#include "data/database.h"
-#include "data/sql.h"
+#include "records/accounts.h"
+#include "records/backup.h"
+#include "engine/database.h"
+#include "engine/sql.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,9 +8,9 @@
 #include "benchsupport.h"
 
 #include "archive/archivetable.h"
-#include "data/database.h"
-#include "data/schema.h"
-#include "data/sql.h"
+#include "engine/database.h"
+#include "engine/schema.h"
+#include "engine/sql.h"
 #include "exchange/importrules.h"
 #include "exchange/sheetreader.h"
 #include "exchange/tableexport.h"

@@ -10,10 +10,10 @@
 
 #include "benchsupport.h"
 #include "classes/frm_addclass.h"
-#include "data/database.h"
-#include "data/dialect.h"
-#include "data/schema.h"
-#include "data/sql.h"
+#include "engine/database.h"
+#include "engine/dialect.h"
+#include "engine/schema.h"
+#include "engine/sql.h"
 #include "ui/pagedquerymodel.h"
 #include "ui/recordgrid.h"
 

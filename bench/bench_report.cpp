@@ -9,8 +9,8 @@
 #include "benchsupport.h"
 
 #include "app/startup.h"
-#include "data/database.h"
-#include "data/sql.h"
+#include "engine/database.h"
+#include "engine/sql.h"
 #include "reports/dat_main.h"
 #include "reports/pdftext.h"
 #include "reports/printedreports.h"

@@ -14,8 +14,8 @@
 // program starts on a database file with one account, as an office's does.
 
 #include "benchsupport.h"
-#include "data/accounts.h"
-#include "data/database.h"
+#include "records/accounts.h"
+#include "engine/database.h"
 
 #include <QCoreApplication>
 #include <QDir>

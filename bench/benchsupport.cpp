@@ -1,9 +1,9 @@
 #include "benchsupport.h"
 
-#include "data/database.h"
-#include "data/dberror.h"
-#include "data/schema.h"
-#include "data/sql.h"
+#include "engine/database.h"
+#include "engine/dberror.h"
+#include "engine/schema.h"
+#include "engine/sql.h"
 #include "ui/pagedquerymodel.h"
 #include "ui/recordgrid.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/server.h"
+#include "engine/server.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 // The statements of the query screens, built from whatever is typed into their boxes: each
 // is refused with a reason or runs on a real file; none may crash or fail in the engine.
-#include "data/database.h"
-#include "data/dberror.h"
-#include "data/query.h"
-#include "data/schema.h"
-#include "data/sql.h"
+#include "engine/database.h"
+#include "engine/dberror.h"
+#include "engine/query.h"
+#include "engine/schema.h"
+#include "engine/sql.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -5,8 +5,9 @@
 #include "app/dbsettings.h"
 #include "app/startup.h"
 #include "buildinfo.h"
-#include "data/database.h"
-#include "data/witness.h"
+#include "records/upgrades.h"
+#include "engine/database.h"
+#include "records/witness.h"
 #include "exchange/tableexport.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ int main(int argc, char *argv[])
                                                               : std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Morvane"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(buildinfo::Version));
+    upgrades::install();
 
     if (commandLine.action == app::CommandLine::Action::CopyToServer) {
         QTextStream out(stdout);

@@ -1,8 +1,8 @@
 #include "app/copytoserver.h"
 
-#include "data/dberror.h"
-#include "data/server.h"
-#include "data/transfer.h"
+#include "engine/dberror.h"
+#include "engine/server.h"
+#include "records/transfer.h"
 
 #include <QDir>
 #include <QFileInfo>

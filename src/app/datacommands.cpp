@@ -1,10 +1,10 @@
 #include "app/datacommands.h"
 
-#include "data/audit.h"
-#include "data/backup.h"
-#include "data/database.h"
-#include "data/dberror.h"
-#include "data/witness.h"
+#include "records/audit.h"
+#include "records/backup.h"
+#include "engine/database.h"
+#include "engine/dberror.h"
+#include "records/witness.h"
 #include "ui/filechooser.h"
 #include "ui/prompt.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/login.h"
+#include "records/login.h"
 
 #include <QDate>
 
@@ -18,7 +18,7 @@ bool restoreDatabase();
 // a day and never stops the login.
 void dailyBackup(const QDate &today = QDate::currentDate());
 
-// After a login's entry: the trail compared with this PC's witness (data/witness), which moves
+// After a login's entry: the trail compared with this PC's witness (records/witness), which moves
 // on when it holds. An administrator is told when it does not, and asked whether to accept the
 // trail as it is (recorded); or when this PC has no witness of it yet, whose first one is then
 // kept. Other logins leave a mismatch for an administrator's. A new database's first witness is

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/database.h"
-#include "data/server.h"
+#include "engine/database.h"
+#include "engine/server.h"
 
 #include <QString>
 

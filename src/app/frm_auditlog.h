@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/audit.h"
+#include "records/audit.h"
 #include "ui/screen.h"
 
 #include <memory>
@@ -16,7 +16,7 @@ class Frm_AuditLog;
 
 // The administrator's view of the trail (操作记录): the entries that match the filters, newest
 // first, in the paged grid; the chosen entry in full below it; the check of the chain against
-// this PC's witness (data/witness) and a confirmation slip; the slip printed or saved.
+// this PC's witness (records/witness) and a confirmation slip; the slip printed or saved.
 class Frm_AuditLog : public ui::Screen
 {
     Q_OBJECT

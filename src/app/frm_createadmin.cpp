@@ -1,8 +1,8 @@
 #include "app/frm_createadmin.h"
 
-#include "data/accounts.h"
-#include "data/dberror.h"
-#include "data/login.h"
+#include "records/accounts.h"
+#include "engine/dberror.h"
+#include "records/login.h"
 #include "ui/prompt.h"
 #include "ui_frm_createadmin.h"
 

@@ -1,7 +1,7 @@
 #include "app/frm_dbsettings.h"
 
-#include "data/dberror.h"
-#include "data/server.h"
+#include "engine/dberror.h"
+#include "engine/server.h"
 #include "ui/filechooser.h"
 #include "ui/prompt.h"
 #include "ui_frm_dbsettings.h"

@@ -1,12 +1,12 @@
 #include "app/frm_login.h"
 
 #include "ui_frm_login.h"
-#include "data/accounts.h"
-#include "data/audit.h"
-#include "data/dberror.h"
-#include "data/login.h"
-#include "data/password.h"
-#include "data/schema.h"
+#include "records/accounts.h"
+#include "records/audit.h"
+#include "engine/dberror.h"
+#include "records/login.h"
+#include "records/password.h"
+#include "engine/schema.h"
 #include "app/datacommands.h"
 #include "ui/prompt.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/login.h"
+#include "records/login.h"
 #include "ui/screen.h"
 
 #include <memory>

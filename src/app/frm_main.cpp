@@ -2,7 +2,7 @@
 
 #include "app/artwork.h"
 #include "app/datacommands.h"
-#include "data/database.h"
+#include "engine/database.h"
 #include "ui/placement.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"

@@ -1,7 +1,7 @@
 #include "app/frm_xuexiaomc.h"
 
-#include "data/dberror.h"
-#include "data/settings.h"
+#include "engine/dberror.h"
+#include "records/settings.h"
 #include "ui/prompt.h"
 #include "ui_frm_xuexiaomc.h"
 

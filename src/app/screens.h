@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/login.h"
+#include "records/login.h"
 #include "users/frm_updatepass.h"
 
 #include <functional>

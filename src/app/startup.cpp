@@ -1,10 +1,10 @@
 #include "app/startup.h"
 
 #include "app/frm_createadmin.h"
-#include "data/accounts.h"
-#include "data/database.h"
-#include "data/dberror.h"
-#include "data/witness.h"
+#include "records/accounts.h"
+#include "engine/database.h"
+#include "engine/dberror.h"
+#include "records/witness.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/dbsettings.h"
-#include "data/server.h"
+#include "engine/server.h"
 
 #include <QString>
 

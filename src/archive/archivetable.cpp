@@ -1,6 +1,6 @@
 #include "archive/archivetable.h"
 
-#include "data/schema.h"
+#include "engine/schema.h"
 #include "exchange/importrules.h"
 
 namespace archive {

@@ -2,9 +2,9 @@
 
 #include "ui_frm_adddanga.h"
 #include "archive/archivetable.h"
-#include "data/dialect.h"
-#include "data/entry.h"
-#include "data/schema.h"
+#include "engine/dialect.h"
+#include "records/entry.h"
+#include "engine/schema.h"
 #include "ui/conditionquery.h"
 #include "ui/rowactions.h"
 

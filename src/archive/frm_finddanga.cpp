@@ -3,7 +3,7 @@
 #include "ui_frm_finddanga.h"
 #include "archive/archivetable.h"
 #include "archive/frm_updatedanga.h"
-#include "data/schema.h"
+#include "engine/schema.h"
 
 using namespace archive;
 

@@ -3,7 +3,7 @@
 #include "ui_frm_updatedanga.h"
 #include "archive/archivetable.h"
 #include "archive/frm_finddanga.h"
-#include "data/schema.h"
+#include "engine/schema.h"
 #include "ui/conditionquery.h"
 #include "ui/rowactions.h"
 

@@ -1,6 +1,6 @@
 #include "classes/classtable.h"
 
-#include "data/schema.h"
+#include "engine/schema.h"
 
 #include <QLineEdit>
 

@@ -2,8 +2,8 @@
 
 #include "ui_frm_addclass.h"
 #include "classes/classtable.h"
-#include "data/entry.h"
-#include "data/schema.h"
+#include "records/entry.h"
+#include "engine/schema.h"
 #include "ui/rowactions.h"
 
 using namespace classes;

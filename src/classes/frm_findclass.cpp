@@ -3,7 +3,7 @@
 #include "ui_frm_findclass.h"
 #include "classes/classtable.h"
 #include "classes/frm_updateclass.h"
-#include "data/schema.h"
+#include "engine/schema.h"
 #include "ui/conditionquery.h"
 
 using namespace classes;

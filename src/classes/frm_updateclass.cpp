@@ -3,7 +3,7 @@
 #include "ui_frm_updateclass.h"
 #include "classes/classtable.h"
 #include "classes/frm_findclass.h"
-#include "data/schema.h"
+#include "engine/schema.h"
 #include "ui/rowactions.h"
 
 using namespace classes;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/sql.h"
+#include "engine/sql.h"
 #include "ui/fieldboxes.h"
 #include "ui/screen.h"
 

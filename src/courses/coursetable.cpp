@@ -1,6 +1,6 @@
 #include "courses/coursetable.h"
 
-#include "data/schema.h"
+#include "engine/schema.h"
 #include "ui/fieldboxes.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/statement.h"
+#include "engine/statement.h"
 #include "ui/rowactions.h"
 
 #include <QList>

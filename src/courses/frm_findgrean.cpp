@@ -3,7 +3,7 @@
 #include "ui_frm_findgrean.h"
 #include "courses/coursetable.h"
 #include "courses/frm_updategrean.h"
-#include "data/schema.h"
+#include "engine/schema.h"
 
 using namespace courses;
 

@@ -3,7 +3,7 @@
 #include "ui_frm_updategrean.h"
 #include "courses/coursetable.h"
 #include "courses/frm_findgrean.h"
-#include "data/schema.h"
+#include "engine/schema.h"
 #include "ui/conditionquery.h"
 #include "ui/rowactions.h"
 

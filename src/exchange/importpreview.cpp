@@ -1,6 +1,6 @@
 #include "exchange/importpreview.h"
 
-#include "data/dberror.h"
+#include "engine/dberror.h"
 #include "exchange/sheetreader.h"
 #include "ui/filechooser.h"
 #include "ui/placement.h"

@@ -1,9 +1,9 @@
 #include "exchange/importrules.h"
 
-#include "data/audit.h"
-#include "data/dialect.h"
-#include "data/entry.h"
-#include "data/schema.h"
+#include "records/audit.h"
+#include "engine/dialect.h"
+#include "records/entry.h"
+#include "engine/schema.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/sql.h"
+#include "engine/sql.h"
 #include "exchange/progress.h"
 #include "exchange/sheetreader.h"
 

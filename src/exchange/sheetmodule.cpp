@@ -1,6 +1,6 @@
 #include "exchange/sheetmodule.h"
 
-#include "data/modules.h"
+#include "engine/modules.h"
 #include "exchange/orcussheet.h"
 #include "exchange/xlsxbook.h"
 

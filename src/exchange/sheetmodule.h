@@ -13,7 +13,7 @@
 
 // The spreadsheet libraries (liborcus with libzip's checks, libxlsxwriter) in a module of
 // their own, which the program loads when a spreadsheet is first read or an .xlsx file first
-// written (see data/modules.h).
+// written (see engine/modules.h).
 namespace exchange {
 
 // The formats a spreadsheet file is read in.

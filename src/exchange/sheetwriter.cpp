@@ -1,7 +1,7 @@
 #include "exchange/sheetwriter.h"
 
-#include "data/files.h"
-#include "data/modules.h"
+#include "engine/files.h"
+#include "engine/modules.h"
 #include "exchange/sheetmodule.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "fees/feetable.h"
 
-#include "data/schema.h"
+#include "engine/schema.h"
 
 #include <QLineEdit>
 

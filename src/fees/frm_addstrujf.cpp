@@ -1,8 +1,8 @@
 #include "fees/frm_addstrujf.h"
 
 #include "ui_frm_addstrujf.h"
-#include "data/entry.h"
-#include "data/schema.h"
+#include "records/entry.h"
+#include "engine/schema.h"
 #include "fees/feetable.h"
 #include "fees/receiptprint.h"
 #include "ui/rowactions.h"

@@ -1,8 +1,8 @@
 #include "fees/frm_shoujudj.h"
 
 #include "ui_frm_shoujudj.h"
-#include "data/dberror.h"
-#include "data/receipts.h"
+#include "engine/dberror.h"
+#include "records/receipts.h"
 #include "fees/receiptprint.h"
 #include "ui/conditionquery.h"
 #include "ui/prompt.h"

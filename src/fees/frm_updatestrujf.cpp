@@ -1,7 +1,7 @@
 #include "fees/frm_updatestrujf.h"
 
 #include "ui_frm_updatestrujf.h"
-#include "data/schema.h"
+#include "engine/schema.h"
 #include "fees/feetable.h"
 #include "fees/frm_findstrujf.h"
 #include "fees/receiptprint.h"

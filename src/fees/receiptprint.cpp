@@ -1,7 +1,7 @@
 #include "fees/receiptprint.h"
 
-#include "data/dberror.h"
-#include "data/receipts.h"
+#include "engine/dberror.h"
+#include "records/receipts.h"
 #include "reports/receipt.h"
 #include "reports/reportpreview.h"
 #include "ui/prompt.h"

@@ -1,7 +1,7 @@
 #include "grades/frm_findchengj.h"
 
 #include "ui_frm_findchengj.h"
-#include "data/schema.h"
+#include "engine/schema.h"
 #include "grades/frm_updatechengj.h"
 #include "grades/gradetable.h"
 

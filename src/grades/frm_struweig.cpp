@@ -1,9 +1,9 @@
 #include "grades/frm_struweig.h"
 
 #include "ui_frm_struweig.h"
-#include "data/dialect.h"
-#include "data/entry.h"
-#include "data/schema.h"
+#include "engine/dialect.h"
+#include "records/entry.h"
+#include "engine/schema.h"
 #include "grades/gradetable.h"
 #include "ui/rowactions.h"
 

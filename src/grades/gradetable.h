@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/sql.h"
+#include "engine/sql.h"
 #include "ui/rowactions.h"
 
 #include <QList>

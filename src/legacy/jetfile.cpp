@@ -1,6 +1,6 @@
 #include "legacy/jetfile.h"
 
-#include "data/modules.h"
+#include "engine/modules.h"
 #include "legacy/jetframes.h"
 
 #include <QDataStream>

@@ -1,11 +1,11 @@
 #include "legacy/oldimport.h"
 
-#include "data/accounts.h"
-#include "data/audit.h"
-#include "data/dialect.h"
-#include "data/entry.h"
-#include "data/password.h"
-#include "data/schema.h"
+#include "records/accounts.h"
+#include "records/audit.h"
+#include "engine/dialect.h"
+#include "records/entry.h"
+#include "records/password.h"
+#include "engine/schema.h"
 
 #include <QDateTime>
 #include <QDir>

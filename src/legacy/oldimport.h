@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/sql.h"
+#include "engine/sql.h"
 #include "legacy/oldsource.h"
 
 #include <QList>

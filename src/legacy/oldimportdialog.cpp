@@ -1,7 +1,7 @@
 #include "legacy/oldimportdialog.h"
 
-#include "data/dberror.h"
-#include "data/schema.h"
+#include "engine/dberror.h"
+#include "engine/schema.h"
 #include "legacy/jetfile.h"
 #include "ui/filechooser.h"
 #include "ui/placement.h"

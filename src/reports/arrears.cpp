@@ -1,9 +1,9 @@
 #include "reports/arrears.h"
 
-#include "data/dialect.h"
-#include "data/money.h"
-#include "data/schema.h"
-#include "data/sql.h"
+#include "engine/dialect.h"
+#include "records/money.h"
+#include "engine/schema.h"
+#include "engine/sql.h"
 #include "reports/dat_main.h"
 #include "reports/reportlayout.h"
 
@@ -72,7 +72,7 @@ QString columnList()
 }
 
 // A missing grade or major sorts and groups as an empty one, as it prints.
-// The same expressions as the index the list is read from (data/schema).
+// The same expressions as the index the list is read from (engine/schema).
 const QString GradeKey = dialect::orEmpty(QStringLiteral("年级"));
 const QString MajorKey = dialect::orEmpty(QStringLiteral("专业"));
 

@@ -1,9 +1,9 @@
 #include "reports/dat_main.h"
 
-#include "data/dberror.h"
-#include "data/dialect.h"
-#include "data/rowcursor.h"
-#include "data/sql.h"
+#include "engine/dberror.h"
+#include "engine/dialect.h"
+#include "engine/rowcursor.h"
+#include "engine/sql.h"
 #include "ui/prompt.h"
 
 #include <QSqlRecord>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/rowcursor.h"
-#include "data/statement.h"
+#include "engine/rowcursor.h"
+#include "engine/statement.h"
 #include "reports/rowset.h"
 
 // The data environment through which the statistics screens hand rows to the reports.

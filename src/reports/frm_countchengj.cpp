@@ -1,7 +1,7 @@
 #include "reports/frm_countchengj.h"
 
 #include "ui_frm_countchengj.h"
-#include "data/dialect.h"
+#include "engine/dialect.h"
 #include "reports/dat_main.h"
 #include "reports/printedreports.h"
 #include "reports/statistics.h"

@@ -1,7 +1,7 @@
 #include "reports/frm_countdanga.h"
 
 #include "ui_frm_countdanga.h"
-#include "data/dialect.h"
+#include "engine/dialect.h"
 #include "reports/dat_main.h"
 #include "reports/printedreports.h"
 #include "reports/statistics.h"

@@ -1,6 +1,6 @@
 #include "reports/frm_qianfeimd.h"
 
-#include "data/dberror.h"
+#include "engine/dberror.h"
 #include "reports/reportpreview.h"
 #include "ui/prompt.h"
 #include "ui_frm_qianfeimd.h"

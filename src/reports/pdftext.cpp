@@ -1,7 +1,7 @@
 #include "reports/pdftext.h"
 
-#include "data/files.h"
-#include "data/modules.h"
+#include "engine/files.h"
+#include "engine/modules.h"
 #include "reports/pdftextmodule.h"
 
 #include <QFile>

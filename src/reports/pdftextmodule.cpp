@@ -1,6 +1,6 @@
 #include "reports/pdftextmodule.h"
 
-#include "data/modules.h"
+#include "engine/modules.h"
 #include "equivalentideographs.h"
 
 #include <QIODevice>

@@ -6,7 +6,7 @@
 class QIODevice;
 
 // libqpdf in a module of its own, which the program loads when it first writes a PDF file
-// (see data/modules.h and pdftext.h).
+// (see engine/modules.h and pdftext.h).
 namespace reports {
 
 class PdfTextModule

@@ -1,6 +1,6 @@
 #include "reports/reportlayout.h"
 
-#include "data/dialect.h"
+#include "engine/dialect.h"
 
 #include <QPageSize>
 

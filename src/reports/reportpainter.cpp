@@ -1,6 +1,6 @@
 #include "reports/reportpainter.h"
 
-#include "data/files.h"
+#include "engine/files.h"
 #include "reports/pdftext.h"
 
 #include <QFontMetricsF>

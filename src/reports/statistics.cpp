@@ -1,6 +1,6 @@
 #include "reports/statistics.h"
 
-#include "data/dberror.h"
+#include "engine/dberror.h"
 #include "reports/dat_main.h"
 #include "reports/reportpreview.h"
 #include "ui/prompt.h"

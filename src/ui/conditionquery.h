@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/query.h"
+#include "engine/query.h"
 
 #include <optional>
 
@@ -8,7 +8,7 @@ class QAbstractButton;
 class QComboBox;
 class QLineEdit;
 
-// The boxes and messages of the query screens around data/query.h.
+// The boxes and messages of the query screens around engine/query.h.
 namespace ui {
 
 // Fills a list box with `items` and leaves its text empty, nothing selected.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/query.h"
+#include "engine/query.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "ui/fieldboxes.h"
 
-#include "data/dialect.h"
-#include "data/schema.h"
+#include "engine/dialect.h"
+#include "engine/schema.h"
 #include "ui/prompt.h"
 
 #include <QCalendarWidget>

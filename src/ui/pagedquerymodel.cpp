@@ -1,7 +1,7 @@
 #include "ui/pagedquerymodel.h"
 
-#include "data/dberror.h"
-#include "data/dialect.h"
+#include "engine/dberror.h"
+#include "engine/dialect.h"
 
 #include <climits>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/rowcursor.h"
-#include "data/statement.h"
+#include "engine/rowcursor.h"
+#include "engine/statement.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "ui/prompt.h"
 
-#include "data/dberror.h"
+#include "engine/dberror.h"
 
 #include <QApplication>
 #include <QInputDialog>

@@ -1,8 +1,8 @@
 #include "ui/recordgrid.h"
 
-#include "data/dberror.h"
-#include "data/dialect.h"
-#include "data/schema.h"
+#include "engine/dberror.h"
+#include "engine/dialect.h"
+#include "engine/schema.h"
 #include "ui/pagedquerymodel.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"

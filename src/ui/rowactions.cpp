@@ -1,8 +1,8 @@
 #include "ui/rowactions.h"
 
-#include "data/audit.h"
-#include "data/dberror.h"
-#include "data/receipts.h"
+#include "records/audit.h"
+#include "engine/dberror.h"
+#include "records/receipts.h"
 #include "ui/prompt.h"
 #include "ui/recordgrid.h"
 

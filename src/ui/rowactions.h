@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/entry.h"
+#include "records/entry.h"
 #include "ui/prompt.h"
 
 #include <QStringList>

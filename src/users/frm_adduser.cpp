@@ -1,6 +1,6 @@
 #include "users/frm_adduser.h"
 
-#include "data/accounts.h"
+#include "records/accounts.h"
 #include "ui/prompt.h"
 #include "ui/rowactions.h"
 #include "ui_frm_adduser.h"

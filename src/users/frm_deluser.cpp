@@ -1,7 +1,7 @@
 #include "users/frm_deluser.h"
 
-#include "data/accounts.h"
-#include "data/dberror.h"
+#include "records/accounts.h"
+#include "engine/dberror.h"
 #include "ui/prompt.h"
 #include "ui/recordgrid.h"
 #include "ui_frm_deluser.h"

@@ -1,6 +1,6 @@
 #include "users/frm_liulanuser.h"
 
-#include "data/dberror.h"
+#include "engine/dberror.h"
 #include "ui/prompt.h"
 #include "ui/recordgrid.h"
 #include "ui_frm_liulanuser.h"

@@ -1,8 +1,8 @@
 #include "users/frm_updatepass.h"
 
-#include "data/accounts.h"
-#include "data/dberror.h"
-#include "data/password.h"
+#include "records/accounts.h"
+#include "engine/dberror.h"
+#include "records/password.h"
 #include "ui/prompt.h"
 #include "ui_frm_updatepass.h"
 #include "users/usersource.h"

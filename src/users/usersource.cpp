@@ -1,7 +1,7 @@
 #include "users/usersource.h"
 
-#include "data/dberror.h"
-#include "data/schema.h"
+#include "engine/dberror.h"
+#include "engine/schema.h"
 #include "ui/prompt.h"
 #include "ui/recordgrid.h"
 #include "users/frm_liulanuser.h"

@@ -7,7 +7,7 @@
 #include "classes/frm_addclass.h"
 #include "classes/frm_updateclass.h"
 #include "courses/frm_updategrean.h"
-#include "data/schema.h"
+#include "engine/schema.h"
 #include "exchange/tableexport.h"
 #include "fees/frm_updatestrujf.h"
 #include "grades/frm_updatechengj.h"

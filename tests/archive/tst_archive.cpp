@@ -1,7 +1,7 @@
 #include "archive/frm_adddanga.h"
 #include "archive/frm_finddanga.h"
 #include "archive/frm_updatedanga.h"
-#include "data/schema.h"
+#include "engine/schema.h"
 #include "support/entrycases.h"
 #include "support/fakeprompter.h"
 #include "support/modifycases.h"

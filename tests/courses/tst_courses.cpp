@@ -1,7 +1,7 @@
 #include "courses/frm_findgrean.h"
 #include "courses/frm_shezgrean.h"
 #include "courses/frm_updategrean.h"
-#include "data/schema.h"
+#include "engine/schema.h"
 #include "reports/frm_countgrean.h"
 #include "support/entrycases.h"
 #include "support/fakeprompter.h"

@@ -1,5 +1,5 @@
-#include "data/dberror.h"
-#include "data/server.h"
+#include "engine/dberror.h"
+#include "engine/server.h"
 #include "exchange/sheetreader.h"
 #include "exchange/sheetwriter.h"
 #include "legacy/jetfile.h"

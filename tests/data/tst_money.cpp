@@ -1,4 +1,4 @@
-#include "data/money.h"
+#include "records/money.h"
 
 #include <QTest>
 

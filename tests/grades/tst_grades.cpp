@@ -1,4 +1,4 @@
-#include "data/schema.h"
+#include "engine/schema.h"
 #include "grades/frm_addchengj.h"
 #include "grades/frm_findchengj.h"
 #include "grades/frm_struweig.h"

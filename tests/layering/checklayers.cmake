@@ -1,30 +1,34 @@
 # Fails when a file under src/ includes from a folder above its own layer, or from another
 # folder of its own layer. Run: cmake -DSOURCE_DIR=<repository>/src -P checklayers.cmake
 #
-# The layers, lowest first (ARCHITECTURE.md draws them and says why):
-#   0 data                                       the database: statements, schema, accounts, login
-#   1 ui                                         shared screen parts: grid, prompts, add/modify steps
-#   2 exchange                                   spreadsheets in and out; knows no table, no report
-#   3 reports legacy                             report engine and statistics screens; the old file
-#   4 users classes archive courses grades fees  the subjects' screens
-#   5 app                                        login, main window, menu commands, startup
-#   6 main.cpp
+# The layers, lowest first (ARCHITECTURE.md draws them and says why). Each folder is a library
+# that links only those below it, so that the linker refuses a call upward; this check says
+# the same of an include, quickly and by name:
+#   0 engine                                     connections, statements, the schema, migrations
+#   1 records                                    accounts, login, money, receipts, the trail, backup
+#   2 ui                                         shared screen parts: grid, prompts, add/modify steps
+#   3 exchange                                   spreadsheets in and out; knows no table, no report
+#   4 reports legacy                             report engine and statistics screens; the old file
+#   5 users classes archive courses grades fees  the subjects' screens
+#   6 app                                        login, main window, menu commands, startup
+#   7 main.cpp
 # A folder may include its own files and those of folders below it. Folders of one layer stand
 # side by side: none includes another (a hand-off across subjects would be wired by app/).
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "checklayers.cmake needs -DSOURCE_DIR=<repository>/src")
 endif()
 
-set(layer_data 0)
-set(layer_ui 1)
-set(layer_exchange 2)
-set(layer_reports 3)
-set(layer_legacy 3)
+set(layer_engine 0)
+set(layer_records 1)
+set(layer_ui 2)
+set(layer_exchange 3)
+set(layer_reports 4)
+set(layer_legacy 4)
 foreach(subject users classes archive courses grades fees)
-    set(layer_${subject} 4)
+    set(layer_${subject} 5)
 endforeach()
-set(layer_app 5)
-set(layer_main.cpp 6)
+set(layer_app 6)
+set(layer_main.cpp 7)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 list(SORT sources)

@@ -1,7 +1,7 @@
-#include "data/database.h"
-#include "data/entry.h"
-#include "data/schema.h"
-#include "data/sql.h"
+#include "engine/database.h"
+#include "records/entry.h"
+#include "engine/schema.h"
+#include "engine/sql.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "tst_reports.h"
 
-#include "data/dialect.h"
-#include "data/money.h"
-#include "data/schema.h"
-#include "data/sql.h"
+#include "engine/dialect.h"
+#include "records/money.h"
+#include "engine/schema.h"
+#include "engine/sql.h"
 #include "reports/arrears.h"
 #include "reports/frm_qianfeimd.h"
 #include "reports/reportexport.h"

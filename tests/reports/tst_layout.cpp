@@ -1,6 +1,6 @@
 #include "tst_reports.h"
 
-#include "data/schema.h"
+#include "engine/schema.h"
 #include "reports/printedreports.h"
 #include "reports/reportlayout.h"
 

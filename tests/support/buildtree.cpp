@@ -1,6 +1,7 @@
 #include "support/buildtree.h"
 
-#include "data/modules.h"
+#include "engine/modules.h"
+#include "records/upgrades.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,14 @@ void useBuildTree()
 
 // Before main(): modules the test itself loads come from the build tree too.
 Q_CONSTRUCTOR_FUNCTION(useBuildTree)
+
+// Before main(), as the program at its start: databases are brought up to date with the
+// records' part of each step.
+void installUpgrades()
+{
+    upgrades::install();
+}
+Q_CONSTRUCTOR_FUNCTION(installUpgrades)
 
 ModuleMissing::ModuleMissing(const QString &file)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/statement.h"
+#include "engine/statement.h"
 
 #include <QDate>
 #include <QList>

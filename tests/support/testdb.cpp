@@ -1,10 +1,10 @@
 #include "support/testdb.h"
 
-#include "data/accounts.h"
-#include "data/database.h"
-#include "data/password.h"
-#include "data/schema.h"
-#include "data/witness.h"
+#include "records/accounts.h"
+#include "engine/database.h"
+#include "records/password.h"
+#include "engine/schema.h"
+#include "records/witness.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

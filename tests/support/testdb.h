@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/server.h"
-#include "data/sql.h"
+#include "engine/server.h"
+#include "engine/sql.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -31,7 +31,7 @@ public:
     void reopen();
     // The database file; empty on a server.
     QString path() const { return m_path; }
-    // The file this PC's witnesses of the trail are kept in while the fixture lives (data/witness).
+    // The file this PC's witnesses of the trail are kept in while the fixture lives (records/witness).
     QString witnessFile() const { return m_dir.filePath(QStringLiteral("见证/操作记录见证.json")); }
     // How rows() gives a NULL, and insertRow() takes a field without a value.
     static inline const QString Null = QStringLiteral("<NULL>");
