@@ -196,7 +196,7 @@ StoreResult storeReady(const ImportTarget &target, const ImportPlan &plan, const
                        const RowProgress &progress)
 {
     StoreResult result;
-    const bool stored = entry::serializable([&] {
+    const bool stored = audit::serializable([&] {
         result = {};
         // The key of every row added, for the import's entry.
         QStringList added;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "exchange/sheetreader.h"
-#include "exchange/sheetwriter.h"
+#include "exchange/progress.h"
+#include "exchange/sheetcells.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/progress.h"
+#include "exchange/sheetcells.h"
 
 #include <QDate>
 #include <QList>
@@ -11,22 +12,6 @@
 // Reading the first sheet of a spreadsheet file (.xlsx, .ods, .csv) through liborcus, in the
 // spreadsheet module (sheetmodule.h).
 namespace exchange {
-
-struct Cell
-{
-    enum Kind { Empty, Text, Number, Date, Bool };
-
-    Kind kind = Empty;
-    QString text;      // Text
-    double number = 0; // Number, Bool (0 or 1); Date: the serial day, for a date read as a number
-    QDate date;        // Date
-
-    // The cell as text: dates yyyy-MM-dd, numbers to 15 significant digits without an exponent.
-    QString display() const;
-    bool isBlank() const { return kind == Empty || (kind == Text && text.trimmed().isEmpty()); }
-};
-
-using SheetRow = QList<Cell>;
 
 // Every row of the file's first sheet, from its first row; a CSV file's cells are all
 // text, exactly as written. Returns nothing and sets `error` (Chinese, for the user) when

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/progress.h"
+#include "exchange/sheetcells.h"
 
 #include <QList>
 #include <QString>
@@ -16,20 +17,6 @@
 namespace exchange {
 
 enum class Format { Xlsx, Csv };
-
-// How the values of a column are written to .xlsx; a .csv file holds the texts.
-enum class CellKind {
-    Text,   // as text, always ("0031" keeps its zero)
-    Date,   // a yyyy-MM-dd text as a date shown yyyy-mm-dd; any other text as text
-    Number, // a text that is a number in its shortest form as a number; any other as text
-};
-
-struct Column
-{
-    QString caption;
-    CellKind kind = CellKind::Text;
-    double width = 10; // in characters of the default font, as spreadsheets count widths
-};
 
 // Fills `cells` with the next row's texts, one per column; false after the last row. May
 // throw (e.g. DbError): the writer then removes what it wrote and lets the error through.

@@ -275,7 +275,7 @@ bool storePlan(ImportPlan &plan, const QString &fileName, const StoreProgress &p
         return false;
     const qint64 total = hashed.readyCount();
     ImportPlan stored;
-    const bool done = entry::serializable([&] {
+    const bool done = audit::serializable([&] {
         stored = hashed;
         // The key of every row added, for the import's entry.
         QStringList added;

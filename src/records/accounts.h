@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/login.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -7,7 +9,7 @@
 // Rows of 用户资料, as the login and the account screens use them.
 namespace accounts {
 
-inline const QString AdminRole = QStringLiteral("管理员");
+inline const QString AdminRole = AdministratorRole;
 inline const QString UserRole = QStringLiteral("用户");
 // The roles an account may have, as the login offers them.
 inline const QStringList Roles = {AdminRole, UserRole};

@@ -6,7 +6,13 @@
 #include "engine/schema.h"
 #include "engine/server.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
 #include <QHash>
 #include <QSysInfo>
 #include <QtEndian>
@@ -14,6 +20,7 @@
 #include <gcrypt.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <limits>
 #include <new>
 #include <utility>
@@ -382,6 +389,52 @@ void append(const Entry &entry, const QSqlDatabase &database)
     const server::Reply reply = server::libpq().executePrepared(connection, statement.name, statement.sql, statement.values);
     if (!reply.ok)
         throw DbError(db::refusalText(reply.state, reply.message, reply.broken));
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long clerks' writes may go on meeting before the clerk is told, and the waits between
+// rounds: random, up to twice as long each round.
+constexpr std::chrono::milliseconds RetryFor = 5s;
+constexpr std::chrono::milliseconds MinBackOff = 2ms;
+constexpr std::chrono::milliseconds MaxBackOff = 100ms;
+
+// Waits `wait`; on the program's own thread its windows go on painting meanwhile.
+void waitAWhile(std::chrono::milliseconds wait)
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        QThread::msleep(quint64(wait.count()));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+bool serializable(const std::function<bool()> &work, db::Transaction::Isolation isolation)
+{
+    // A conflict means another clerk wrote meanwhile; the next round sees what they wrote.
+    const QDeadlineTimer deadline(RetryFor);
+    for (int round = 0;; ++round) {
+        try {
+            Writing transaction(isolation);
+            if (!work())
+                return false;
+            transaction.commit();
+            return true;
+        } catch (const DbConflict &) {
+            if (deadline.hasExpired())
+                throw;
+        }
+        const qint64 shortest = MinBackOff.count();
+        const qint64 longest = qMin<qint64>(MaxBackOff.count(), shortest << qMin(round, 6));
+        waitAWhile(std::chrono::milliseconds(QRandomGenerator::global()->bounded(shortest, longest + 1)));
+    }
 }
 
 void appendAlone(const Entry &entry, Writing::Wait wait)

@@ -84,6 +84,15 @@ private:
 // How long a login's entry waits for the trail that other clerks' writes hold (a long import).
 constexpr int LoginWaitMs = 60000;
 
+// Runs `work` in one Writing transaction (serialisable unless told otherwise), committed when
+// it returns true and rolled back when it returns false. When another connection wrote what it
+// read meanwhile (a server's conflict), it is begun again from the start after a short wait of
+// its own chance, so that clerks who met do not meet again; a conflict that lasts five seconds
+// is told (DbConflict). The wait never freezes a window: on the program's own thread it goes
+// on painting, though it takes no input. Returns what `work` returned.
+bool serializable(const std::function<bool()> &work,
+                  db::Transaction::Isolation isolation = db::Transaction::Serializable);
+
 // Appends `entry` to the trail within the Writing transaction open on `database` (on a server it
 // is sent with the transaction's COMMIT, and a refusal of it is the commit's). Throws DbError.
 void append(const Entry &entry, const QSqlDatabase &database = db::connection());

@@ -6,26 +6,11 @@
 #include "records/receipts.h"
 #include "engine/schema.h"
 
-#include <QDeadlineTimer>
-#include <QRandomGenerator>
 #include <QStringList>
-#include <QThread>
 
-#include <chrono>
 
 namespace entry {
 
-namespace {
-
-using namespace std::chrono_literals;
-
-// How long two clerks' additions may go on meeting before the clerk is told, and the waits
-// between rounds: random, up to twice as long each round.
-constexpr std::chrono::milliseconds RetryFor = 5s;
-constexpr std::chrono::milliseconds MinBackOff = 2ms;
-constexpr std::chrono::milliseconds MaxBackOff = 100ms;
-
-} // namespace
 
 Statement rowsWith(const QString &table, const db::FieldValues &keys)
 {
@@ -55,45 +40,14 @@ qint64 append(const QString &table, const db::FieldValues &values)
 
 std::optional<qint64> appendNew(const QString &table, const db::FieldValues &keys, const db::FieldValues &values)
 {
-    // A conflict means another clerk wrote meanwhile; the next round sees what they wrote.
-    // Clerks who met wait a short while of their own chance before the next round, so that
-    // they do not meet again; only a conflict that lasts is told.
-    const QDeadlineTimer deadline(RetryFor);
-    for (int round = 0;; ++round) {
-        try {
-            audit::Writing transaction(db::Transaction::Serializable);
-            if (exists(table, keys))
-                return std::nullopt;
-            const qint64 id = db::insertRow(table, values);
+    std::optional<qint64> id;
+    audit::serializable([&] {
+        id = appendIfNew(table, keys, values);
+        if (id)
             audit::append(audit::added(table, values));
-            transaction.commit();
-            return id;
-        } catch (const DbConflict &) {
-            if (deadline.hasExpired())
-                throw;
-        }
-        const qint64 shortest = MinBackOff.count();
-        const qint64 longest = qMin<qint64>(MaxBackOff.count(), shortest << qMin(round, 6));
-        QThread::msleep(quint64(QRandomGenerator::global()->bounded(shortest, longest + 1)));
-    }
-}
-
-bool serializable(const std::function<bool()> &work)
-{
-    // A conflict means another clerk wrote meanwhile; the next round sees what they wrote.
-    constexpr int Attempts = 5;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            audit::Writing transaction(db::Transaction::Serializable);
-            if (!work())
-                return false;
-            transaction.commit();
-            return true;
-        } catch (const DbConflict &) {
-            if (attempt == Attempts)
-                throw;
-        }
-    }
+        return id.has_value();
+    });
+    return id;
 }
 
 std::optional<qint64> appendIfNew(const QString &table, const db::FieldValues &keys, const db::FieldValues &values)
@@ -259,10 +213,12 @@ RowChoice chooseRow(const RowKey &key, std::optional<qint64> clickedId)
     return choice;
 }
 
-Rewritten updateUnlessDuplicate(const QString &table, qint64 id, const QStringList &identity,
-                                const db::FieldValues &values, const Guard &guard)
+namespace {
+
+// updateUnlessDuplicate()'s test and write, in its transaction.
+Rewritten rewriteUnlessDuplicate(const QString &table, qint64 id, const QStringList &identity,
+                                 const db::FieldValues &values, const Guard &guard)
 {
-    audit::Writing transaction(db::Transaction::Serializable);
     const QSqlRecord row = audit::rowOf(table, id);
     if (row.isEmpty())
         return Rewritten::Gone;
@@ -292,8 +248,20 @@ Rewritten updateUnlessDuplicate(const QString &table, qint64 id, const QStringLi
         db::updateRow(table, id, values);
     if (const std::optional<audit::Entry> entry = audit::modified(table, row, values))
         audit::append(*entry);
-    transaction.commit();
     return Rewritten::Done;
+}
+
+} // namespace
+
+Rewritten updateUnlessDuplicate(const QString &table, qint64 id, const QStringList &identity,
+                                const db::FieldValues &values, const Guard &guard)
+{
+    Rewritten result = Rewritten::Done;
+    audit::serializable([&] {
+        result = rewriteUnlessDuplicate(table, id, identity, values, guard);
+        return result == Rewritten::Done;
+    });
+    return result;
 }
 
 } // namespace entry

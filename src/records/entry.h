@@ -21,14 +21,9 @@ qint64 append(const QString &table, const db::FieldValues &values);
 // one serialisable transaction, so of two clerks adding the same row at the same moment
 // one succeeds and the other finds the duplicate. nullopt when there is one.
 std::optional<qint64> appendNew(const QString &table, const db::FieldValues &keys, const db::FieldValues &values);
-// For many rows at once (an import): runs `work` in one serialisable transaction, committed
-// when `work` returns true and rolled back when it returns false; begun again from the
-// start when another connection wrote what it read meanwhile (a server's conflict).
-// `work` records its own entry in the trail (one for the whole import). Returns what `work`
-// returned.
-bool serializable(const std::function<bool()> &work);
-// Within such a transaction: appends `values` unless a row has all `keys` (the duplicate
-// test of appendNew). nullopt when one has. Records no entry of its own.
+// Within a transaction (audit::serializable; for many rows at once: an import): appends
+// `values` unless a row has all `keys` (the duplicate test of appendNew). nullopt when one
+// has. Records no entry of its own.
 std::optional<qint64> appendIfNew(const QString &table, const db::FieldValues &keys, const db::FieldValues &values);
 // What a change or delete of a row the clerk chose checks in its own transaction.
 struct Guard

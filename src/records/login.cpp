@@ -1,10 +1,8 @@
 #include "records/login.h"
 
-#include "records/accounts.h"
-
 bool Login::isAdministrator() const
 {
-    return role == accounts::AdminRole;
+    return role == AdministratorRole;
 }
 
 namespace login {

@@ -5,6 +5,9 @@
 
 #include <utility>
 
+// The role that holds every right (accounts::AdminRole names it to the account screens).
+inline const QString AdministratorRole = QStringLiteral("管理员");
+
 // Who is working: made by a successful login and owned by the application, which makes it
 // the current one here, where the data layer can read it.
 struct Login

@@ -3,7 +3,6 @@
 #include "records/audit.h"
 #include "engine/dberror.h"
 #include "engine/dialect.h"
-#include "records/entry.h"
 #include "records/login.h"
 #include "records/money.h"
 #include "engine/schema.h"
@@ -220,7 +219,7 @@ std::optional<Receipt> forPayment(qint64 paymentId, const QDateTime &now, QStrin
 {
     Receipt receipt;
     QString refusal;
-    const bool found = entry::serializable([&] {
+    const bool found = audit::serializable([&] {
         requireIssuer();
         receipt = Receipt();
         refusal.clear();
@@ -254,7 +253,7 @@ std::optional<Receipt> forPayment(qint64 paymentId, const QDateTime &now, QStrin
 std::optional<Receipt> reprint(const QString &number, const QDateTime &now)
 {
     std::optional<Receipt> receipt;
-    entry::serializable([&] {
+    audit::serializable([&] {
         requireIssuer();
         const QList<QSqlRecord> rows = receiptsWhere(QStringLiteral("收据编号 = ?"), {number});
         receipt = rows.isEmpty() ? std::nullopt : std::optional<Receipt>(reprinted(fromRow(rows.first()), now));
