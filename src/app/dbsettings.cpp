@@ -1,4 +1,5 @@
 #include "app/dbsettings.h"
+#include "engine/database.h"
 
 #include <QSettings>
 

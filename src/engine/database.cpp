@@ -20,9 +20,6 @@ namespace db {
 
 namespace {
 
-const QString ConnectionName = QStringLiteral("morvane");
-
-std::optional<server::Address> openAddress;
 
 // Decides from the database's mark and version whether it may be used, before anything
 // is written to it: a refused database is left exactly as it was.
@@ -95,22 +92,6 @@ server::Attempt connectBoth(const server::Address &address)
 
 } // namespace
 
-pg_conn *handleOf(const QSqlDatabase &database)
-{
-    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        return nullptr;
-    return *static_cast<pg_conn *const *>(handle.constData());
-}
-
-sqlite3 *fileHandleOf(const QSqlDatabase &database)
-{
-    const QVariant handle = database.driver() && database.isOpen() ? database.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 QString defaultPath()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
@@ -170,7 +151,14 @@ server::Attempt connectServer(const server::Address &address, const QString &pas
         return attempt;
     }
     // Known before the database is brought up to date: the copy taken before is named after it.
-    openAddress = address;
+    setOpenServer(address, [address] {
+        QSqlDatabase program = connection();
+        program.close();
+        const server::Attempt again = connectBoth(address);
+        if (again.outcome != server::Outcome::Connected)
+            throw DbError(again.message);
+        schema::prepareConnection(program);
+    });
     checkAndUpdate(server::describe(address), QStringLiteral("数据库"));
     return attempt;
 }
@@ -182,25 +170,10 @@ void openServer(const server::Address &address, const QString &password)
         throw DbError(attempt.message);
 }
 
-void reconnectIfLost(const QSqlDatabase &database)
-{
-    // The session settings of a connection made again run through here as well.
-    static bool reconnecting = false;
-    if (reconnecting || !openAddress || database.connectionName() != ConnectionName || !server::lost(handleOf(database)))
-        return;
-    const QScopedValueRollback guard(reconnecting, true);
-    QSqlDatabase program = connection();
-    program.close();
-    const server::Attempt attempt = connectBoth(*openAddress);
-    if (attempt.outcome != server::Outcome::Connected)
-        throw DbError(attempt.message);
-    schema::prepareConnection(program);
-}
-
 void close()
 {
     closeCursorConnection();
-    openAddress.reset();
+    setOpenServer(std::nullopt);
     if (!QSqlDatabase::contains(ConnectionName))
         return;
     {
@@ -212,76 +185,9 @@ void close()
     QSqlDatabase::removeDatabase(ConnectionName);
 }
 
-bool isOpen()
-{
-    return QSqlDatabase::contains(ConnectionName) && (openAddress || connection().isOpen());
-}
-
-Engine engineOf(const QSqlDatabase &database)
-{
-    return database.driverName() == QLatin1String("QPSQL") ? Engine::Server : Engine::File;
-}
-
-Engine engine()
-{
-    return engineOf(connection());
-}
-
-bool onServer()
-{
-    return engine() == Engine::Server;
-}
-
-QString filePath()
-{
-    return engine() == Engine::File ? connection().databaseName() : QString();
-}
-
-std::optional<server::Address> serverAddress()
-{
-    return isOpen() ? openAddress : std::nullopt;
-}
-
-QString description()
-{
-    if (!isOpen())
-        return QStringLiteral("数据库未打开");
-    if (openAddress)
-        return QStringLiteral("数据库：") + server::describe(*openAddress);
-    return QStringLiteral("数据库：") + QDir::toNativeSeparators(filePath());
-}
-
-QSqlDatabase connection()
-{
-    return QSqlDatabase::database(ConnectionName, false);
-}
-
 int schemaVersion()
 {
     return schema::readMark(connection()).version;
-}
-
-OtherFile::OtherFile(const QString &path, Access access)
-{
-    static int opened = 0;
-    m_name = QStringLiteral("morvane-file-%1").arg(++opened);
-    m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    m_database.setDatabaseName(path);
-    if (access == ReadOnly)
-        m_database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!m_database.open()) {
-        const QString text = errorText(m_database.lastError(), Engine::File);
-        m_database = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        throw DbError(text);
-    }
-}
-
-OtherFile::~OtherFile()
-{
-    m_database.close();
-    m_database = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
 }
 
 } // namespace db

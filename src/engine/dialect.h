@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/database.h"
+#include "engine/connection.h"
 #include "engine/statement.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "engine/rowcursor.h"
 
-#include "engine/database.h"
+#include "engine/connection.h"
 #include "engine/dberror.h"
 #include "engine/postgresmodule.h"
 #include "engine/schema.h"

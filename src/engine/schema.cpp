@@ -1,6 +1,6 @@
 #include "engine/schema.h"
 
-#include "engine/database.h"
+#include "engine/connection.h"
 #include "engine/dberror.h"
 #include "engine/dialect.h"
 #include "engine/sql.h"

@@ -4,10 +4,10 @@
 #include "engine/files.h"
 #include "engine/modules.h"
 #include "engine/postgresmodule.h"
-#include "engine/sql.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -332,9 +332,9 @@ Attempt open(const Address &address, const QString &password, Connection *opened
     const QString words = inTime ? serverWords(made.words, &state) : QStringLiteral("%1 秒内没有回应").arg(seconds);
     if (made.needsPassword)
         return {Outcome::NeedsPassword, {}, explained(QStringLiteral("数据库服务器要求输入密码。"), words)};
-    const QString explanation = db::serverExplanation(state);
-    if (!explanation.isEmpty())
-        return {Outcome::Refused, state, explained(explanation, words)};
+    const QString meaning = explanation(state);
+    if (!meaning.isEmpty())
+        return {Outcome::Refused, state, explained(meaning, words)};
     return {Outcome::Refused, state, explained(QStringLiteral("无法连接数据库服务器 %1。").arg(describe(address)), words)};
 }
 
@@ -385,6 +385,34 @@ void forgetPassword(const Address &address)
     const QStringList kept = withoutOwnLines(lines, passKey(address));
     if (kept.size() != lines.size())
         writePasswordFile(kept);
+}
+
+QString explanation(const QString &state)
+{
+    static const QHash<QString, QString> explained = {
+        {QStringLiteral("40001"), QStringLiteral("其他用户同时修改了同样的数据，请再试一次。")},
+        {QStringLiteral("40P01"), QStringLiteral("其他用户同时修改了同样的数据，请再试一次。")},
+        {QStringLiteral("55P03"), QStringLiteral("数据正被其他用户使用，请稍后再试。")},
+        {QStringLiteral("57014"), QStringLiteral("数据正被其他用户使用，请稍后再试。")},
+        {QStringLiteral("25006"), QStringLiteral("数据库是只读的，不能保存修改。")},
+        {QStringLiteral("42501"), QStringLiteral("数据库用户没有这项操作的权限。")},
+        {QStringLiteral("53100"), QStringLiteral("数据库服务器的磁盘空间已满，修改没有保存。")},
+        {QStringLiteral("53200"), QStringLiteral("数据库服务器内存不足。")},
+        {QStringLiteral("53300"), QStringLiteral("数据库服务器的连接数已满，请稍后再试。")},
+        {QStringLiteral("57P01"), QStringLiteral("数据库服务器已关闭或正在重新启动。")},
+        {QStringLiteral("57P02"), QStringLiteral("数据库服务器已关闭或正在重新启动。")},
+        {QStringLiteral("57P03"), QStringLiteral("数据库服务器正在启动，请稍后再试。")},
+        {QStringLiteral("3D000"), QStringLiteral("数据库服务器上没有这个数据库。")},
+        {QStringLiteral("28000"), QStringLiteral("数据库服务器没有接受这个用户。")},
+        {QStringLiteral("28P01"), QStringLiteral("数据库服务器没有接受用户名或密码。")},
+    };
+    if (explained.contains(state))
+        return explained.value(state);
+    if (state.startsWith(QLatin1String("08")))
+        return QStringLiteral("与数据库服务器的连接中断。");
+    if (state.startsWith(QLatin1String("XX")))
+        return QStringLiteral("数据库服务器内部出错。");
+    return {};
 }
 
 } // namespace server

@@ -81,4 +81,7 @@ void savePassword(const Address &address, const QString &password);
 // DbError.
 void forgetPassword(const Address &address);
 
+// What a server's SQLSTATE means, in Chinese; empty for a code without a meaning of its own.
+QString explanation(const QString &state);
+
 } // namespace server

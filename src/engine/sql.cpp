@@ -1,6 +1,6 @@
 #include "engine/sql.h"
 
-#include "engine/database.h"
+#include "engine/connection.h"
 #include "engine/dberror.h"
 
 #include <QHash>
@@ -66,37 +66,9 @@ bool transactionOpen(const QSqlDatabase &database)
 } // namespace
 
 // The server's SQLSTATE, by code and then by class.
-QString serverExplanation(const QString &state)
-{
-    static const QHash<QString, QString> explained = {
-        {QStringLiteral("40001"), QStringLiteral("其他用户同时修改了同样的数据，请再试一次。")},
-        {QStringLiteral("40P01"), QStringLiteral("其他用户同时修改了同样的数据，请再试一次。")},
-        {QStringLiteral("55P03"), QStringLiteral("数据正被其他用户使用，请稍后再试。")},
-        {QStringLiteral("57014"), QStringLiteral("数据正被其他用户使用，请稍后再试。")},
-        {QStringLiteral("25006"), QStringLiteral("数据库是只读的，不能保存修改。")},
-        {QStringLiteral("42501"), QStringLiteral("数据库用户没有这项操作的权限。")},
-        {QStringLiteral("53100"), QStringLiteral("数据库服务器的磁盘空间已满，修改没有保存。")},
-        {QStringLiteral("53200"), QStringLiteral("数据库服务器内存不足。")},
-        {QStringLiteral("53300"), QStringLiteral("数据库服务器的连接数已满，请稍后再试。")},
-        {QStringLiteral("57P01"), QStringLiteral("数据库服务器已关闭或正在重新启动。")},
-        {QStringLiteral("57P02"), QStringLiteral("数据库服务器已关闭或正在重新启动。")},
-        {QStringLiteral("57P03"), QStringLiteral("数据库服务器正在启动，请稍后再试。")},
-        {QStringLiteral("3D000"), QStringLiteral("数据库服务器上没有这个数据库。")},
-        {QStringLiteral("28000"), QStringLiteral("数据库服务器没有接受这个用户。")},
-        {QStringLiteral("28P01"), QStringLiteral("数据库服务器没有接受用户名或密码。")},
-    };
-    if (explained.contains(state))
-        return explained.value(state);
-    if (state.startsWith(QLatin1String("08")))
-        return QStringLiteral("与数据库服务器的连接中断。");
-    if (state.startsWith(QLatin1String("XX")))
-        return QStringLiteral("数据库服务器内部出错。");
-    return {};
-}
-
 QString lostConnectionText(const QString &engineText)
 {
-    return explained(serverExplanation(QStringLiteral("08006")), engineText);
+    return explained(server::explanation(QStringLiteral("08006")), engineText);
 }
 
 QString refusalText(const QString &state, const QString &message, bool broken)
@@ -114,7 +86,7 @@ QString errorText(const QSqlError &error, Engine engine)
     if (engine == Engine::File)
         explanation = fileExplanation(error.nativeErrorCode());
     else if (!error.nativeErrorCode().isEmpty())
-        explanation = serverExplanation(error.nativeErrorCode());
+        explanation = server::explanation(error.nativeErrorCode());
     else if (error.type() == QSqlError::ConnectionError)
         explanation = QStringLiteral("无法连接数据库服务器。");
     if (explanation.isEmpty() && text.isEmpty())

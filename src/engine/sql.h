@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/database.h"
+#include "engine/connection.h"
 #include "engine/postgresmodule.h"
 #include "engine/statement.h"
 
@@ -29,8 +29,6 @@ void refuseNul(const QVariantList &values);
 // The engine's error as the user reads it: what it means in Chinese where the engine's
 // code says, followed by the engine's own text. Never empty.
 QString errorText(const QSqlError &error, Engine engine = db::engine());
-// What a server's SQLSTATE means, in Chinese; empty for a code without a meaning of its own.
-QString serverExplanation(const QString &state);
 // What the user is told when the connection to the server broke.
 QString lostConnectionText(const QString &engineText = {});
 // A statement the server refused through the libpq module (server::Reply), as the user reads

@@ -578,3 +578,4 @@ void TestLogin::tamperedTrailIsToldAtTheNextAdministratorLogin()
 
 QTEST_MAIN(TestLogin)
 #include "tst_login.moc"
+#include "engine/database.h"

@@ -2,6 +2,7 @@
 
 #include "engine/server.h"
 #include "engine/sql.h"
+#include "engine/database.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
