@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/schema.h"
 #include "engine/statement.h"
 #include "ui/rowactions.h"
 
@@ -14,20 +15,20 @@ struct ImportTarget;
 // What the archive screens share about 学生档案.
 namespace archive {
 
-inline const QString Number = QStringLiteral("学号");
-inline const QString Name = QStringLiteral("姓名");
-inline const QString Grade = QStringLiteral("年级");
-inline const QString Major = QStringLiteral("专业");
-inline const QString Sex = QStringLiteral("性别");
-inline const QString Birth = QStringLiteral("出生年月");
-inline const QString Nation = QStringLiteral("民族");
-inline const QString Origin = QStringLiteral("籍贯");
-inline const QString Politics = QStringLiteral("政治面貌");
-inline const QString Address = QStringLiteral("家庭地址");
-inline const QString Postcode = QStringLiteral("邮政编码");
-inline const QString Phone = QStringLiteral("联系电话");
-inline const QString Enrolled = QStringLiteral("入学时间");
-inline const QString Remark = QStringLiteral("备注");
+inline const QString &Number = schema::field::Number;
+inline const QString &Name = schema::field::Name;
+inline const QString &Grade = schema::field::Grade;
+inline const QString &Major = schema::field::Major;
+inline const QString &Sex = schema::field::Sex;
+inline const QString &Birth = schema::field::Birth;
+inline const QString &Nation = schema::field::Nation;
+inline const QString &Origin = schema::field::Origin;
+inline const QString &Politics = schema::field::Politics;
+inline const QString &Address = schema::field::Address;
+inline const QString &Postcode = schema::field::Postcode;
+inline const QString &Phone = schema::field::Phone;
+inline const QString &Enrolled = schema::field::Enrolled;
+inline const QString &Remark = schema::field::Remark;
 
 // Every record, ordered by student number: the grids' list after each change.
 Statement allStudents();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/schema.h"
 #include "engine/statement.h"
 #include "ui/fieldboxes.h"
 #include "ui/rowactions.h"
@@ -12,11 +13,11 @@ class QLineEdit;
 // What the class screens share about 班级表.
 namespace classes {
 
-inline const QString Grade = QStringLiteral("年级");
-inline const QString Major = QStringLiteral("专业");
-inline const QString Size = QStringLiteral("人数");
-inline const QString Counsellor = QStringLiteral("辅导员");
-inline const QString Remark = QStringLiteral("备注");
+inline const QString &Grade = schema::field::Grade;
+inline const QString &Major = schema::field::Major;
+inline const QString &Size = schema::field::Size;
+inline const QString &Counsellor = schema::field::Counsellor;
+inline const QString &Remark = schema::field::Remark;
 
 // Every class, ordered by grade: the grids' list after each change.
 Statement allClasses();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/schema.h"
 #include "engine/statement.h"
 #include "ui/rowactions.h"
 
@@ -13,16 +14,16 @@ class QWidget;
 // What the course screens share about 课程表.
 namespace courses {
 
-inline const QString Major = QStringLiteral("专业");
-inline const QString Grade = QStringLiteral("年级");
-inline const QString Semester = QStringLiteral("学期");
-inline const QString Name = QStringLiteral("课程名称");
-inline const QString Textbook = QStringLiteral("教材");
-inline const QString Teacher = QStringLiteral("任课老师");
-inline const QString Hours = QStringLiteral("课时");
-inline const QString Room = QStringLiteral("上课地点");
-inline const QString Kind = QStringLiteral("课程性质");
-inline const QString ExamKind = QStringLiteral("考试性质");
+inline const QString &Major = schema::field::Major;
+inline const QString &Grade = schema::field::Grade;
+inline const QString &Semester = schema::field::Semester;
+inline const QString &Name = schema::field::CourseName;
+inline const QString &Textbook = schema::field::Textbook;
+inline const QString &Teacher = schema::field::Teacher;
+inline const QString &Hours = schema::field::Hours;
+inline const QString &Room = schema::field::ClassRoom;
+inline const QString &Kind = schema::field::CourseKind;
+inline const QString &ExamKind = schema::field::ExamKind;
 
 // Every course, ordered by major: the grids' list after each change.
 Statement allCourses();

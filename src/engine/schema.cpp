@@ -19,23 +19,23 @@ namespace schema {
 const QList<Table> &tables()
 {
     static const QList<Table> all = {
-        {Users, {"用户名", "密码", "身份"}, {"用户名"}},
-        {Classes, {"年级", "专业", "人数", "辅导员", "备注"}, {"年级", "专业"}},
-        {Archive, {"学号", "姓名", "年级", "专业", "性别", "出生年月", "民族", "籍贯", "政治面貌",
-                   "家庭地址", "邮政编码", "联系电话", "入学时间", "备注"}, {"学号", "姓名"}},
-        {Courses, {"专业", "年级", "学期", "课程名称", "教材", "任课老师", "课时", "上课地点",
-                   "课程性质", "考试性质"}, {"专业", "年级", "学期", "课程名称"}},
-        {Grades, {"学号", "姓名", "年级", "专业", "学期", "考试时间", "考试科目", "考试地点",
-                  "课程性质", "科目分数", "违纪类型", "备注"}, {"学号", "姓名", "学期", "考试科目"}},
-        {Fees, {"年级", "学号", "姓名", "专业", "学期", "日期", "本学期应交费用", "实际交费",
-                "本次欠费"}, {"学号", "姓名", "学期", "日期"}},
+        {Users, {field::UserName, field::Password, field::Role}, {field::UserName}},
+        {Classes, {field::Grade, field::Major, field::Size, field::Counsellor, field::Remark}, {field::Grade, field::Major}},
+        {Archive, {field::Number, field::Name, field::Grade, field::Major, field::Sex, field::Birth, field::Nation, field::Origin, field::Politics,
+                   field::Address, field::Postcode, field::Phone, field::Enrolled, field::Remark}, {field::Number, field::Name}},
+        {Courses, {field::Major, field::Grade, field::Semester, field::CourseName, field::Textbook, field::Teacher, field::Hours, field::ClassRoom,
+                   field::CourseKind, field::ExamKind}, {field::Major, field::Grade, field::Semester, field::CourseName}},
+        {Grades, {field::Number, field::Name, field::Grade, field::Major, field::Semester, field::ExamDate, field::Subject, field::ExamRoom,
+                  field::CourseKind, field::Score, field::Violation, field::Remark}, {field::Number, field::Name, field::Semester, field::Subject}},
+        {Fees, {field::Grade, field::Number, field::Name, field::Major, field::Semester, field::Date, field::Due, field::Paid,
+                field::Owed}, {field::Number, field::Name, field::Semester, field::Date}},
     };
     return all;
 }
 
 const Table &auditTable()
 {
-    static const Table trail{AuditLog, {"序号", "时间", "用户名", "身份", "电脑", "操作", "表名", "关键字", "修改前", "修改后", "校验值"}};
+    static const Table trail{AuditLog, {field::Sequence, field::Time, field::UserName, field::Role, field::Computer, field::Action, field::TableName, field::Key, field::Before, field::After, field::Hash}};
     return trail;
 }
 
@@ -64,7 +64,7 @@ constexpr int AuditTrailVersion = 3;
 constexpr int SettingsAndReceiptsVersion = 4;
 constexpr int KeptKeysAndReceiptsVersion = 6;
 
-const QStringList FirstReceiptFields = {"收据编号", "交费编号", "打印时间", "打印人"};
+const QStringList FirstReceiptFields = {field::ReceiptNumber, field::PaymentId, field::Issued, field::IssuedBy};
 // The version whose step gives the database its identity and makes a server's trail append-only.
 constexpr int TrailWitnessVersion = 7;
 
@@ -79,8 +79,8 @@ const QList<LaterTable> &laterTables()
 {
     static const QList<LaterTable> all = {
         {AuditTrailVersion, auditTable()},
-        {SettingsAndReceiptsVersion, {Settings, {"项目", "内容"}, {"项目"}}},
-        {SettingsAndReceiptsVersion, {Receipts, FirstReceiptFields, {"收据编号", "交费编号"}}, KeptKeysAndReceiptsVersion},
+        {SettingsAndReceiptsVersion, {Settings, {field::Item, field::Content}, {field::Item}}},
+        {SettingsAndReceiptsVersion, {Receipts, FirstReceiptFields, {field::ReceiptNumber, field::PaymentId}}, KeptKeysAndReceiptsVersion},
         {KeptKeysAndReceiptsVersion, receiptTable()},
     };
     return all;
@@ -91,8 +91,8 @@ const QList<LaterTable> &laterTables()
 const Table &receiptTable()
 {
     static const Table receipts{Receipts, FirstReceiptFields + QStringList{
-        "学校", "年级", "学号", "姓名", "专业", "学期", "日期", "本学期应交费用", "实际交费", "大写", "本次欠费",
-        "状态", "作废时间", "作废人", "作废原因"}, {"收据编号", "交费编号"}};
+        field::School, field::Grade, field::Number, field::Name, field::Major, field::Semester, field::Date, field::Due, field::Paid, field::Capitals, field::Owed,
+        field::Status, field::VoidedAt, field::VoidedBy, field::VoidReason}, {field::ReceiptNumber, field::PaymentId}};
     return receipts;
 }
 
@@ -131,7 +131,7 @@ bool hasField(const QString &table, const QString &field)
 
 bool isDateField(const QString &field)
 {
-    static const QStringList dates = {"出生年月", "入学时间", "学期", "考试时间", "日期"};
+    static const QStringList dates = {field::Birth, field::Enrolled, field::Semester, field::ExamDate, field::Date};
     return dates.contains(field);
 }
 
@@ -142,7 +142,7 @@ using db::Engine;
 // The fields the screens look rows up and sort by.
 QList<QPair<QString, QString>> indexedFields()
 {
-    return {{Users, "用户名"}, {Classes, "年级"}, {Archive, "学号"}, {Courses, "专业"}, {Grades, "学号"}, {Fees, "年级"}};
+    return {{Users, field::UserName}, {Classes, field::Grade}, {Archive, field::Number}, {Courses, field::Major}, {Grades, field::Number}, {Fees, field::Grade}};
 }
 
 // Version 1: the six tables with their key columns, and indexes on the fields the

@@ -25,6 +25,68 @@ inline const QString Receipts = QStringLiteral("收据表");
 // The trail of who changed what, when (see records/audit); kept beside the six tables.
 inline const QString AuditLog = QStringLiteral("操作记录");
 
+// The fields of the tables, each spelled here once; a subject's own names for them (its table
+// description) refer to these.
+namespace field {
+inline const QString UserName = QStringLiteral("用户名");
+inline const QString Password = QStringLiteral("密码");
+inline const QString Role = QStringLiteral("身份");
+inline const QString Grade = QStringLiteral("年级");
+inline const QString Major = QStringLiteral("专业");
+inline const QString Size = QStringLiteral("人数");
+inline const QString Counsellor = QStringLiteral("辅导员");
+inline const QString Remark = QStringLiteral("备注");
+inline const QString Number = QStringLiteral("学号");
+inline const QString Name = QStringLiteral("姓名");
+inline const QString Sex = QStringLiteral("性别");
+inline const QString Birth = QStringLiteral("出生年月");
+inline const QString Nation = QStringLiteral("民族");
+inline const QString Origin = QStringLiteral("籍贯");
+inline const QString Politics = QStringLiteral("政治面貌");
+inline const QString Address = QStringLiteral("家庭地址");
+inline const QString Postcode = QStringLiteral("邮政编码");
+inline const QString Phone = QStringLiteral("联系电话");
+inline const QString Enrolled = QStringLiteral("入学时间");
+inline const QString Semester = QStringLiteral("学期");
+inline const QString CourseName = QStringLiteral("课程名称");
+inline const QString Textbook = QStringLiteral("教材");
+inline const QString Teacher = QStringLiteral("任课老师");
+inline const QString Hours = QStringLiteral("课时");
+inline const QString ClassRoom = QStringLiteral("上课地点");
+inline const QString CourseKind = QStringLiteral("课程性质");
+inline const QString ExamKind = QStringLiteral("考试性质");
+inline const QString ExamDate = QStringLiteral("考试时间");
+inline const QString Subject = QStringLiteral("考试科目");
+inline const QString ExamRoom = QStringLiteral("考试地点");
+inline const QString Score = QStringLiteral("科目分数");
+inline const QString Violation = QStringLiteral("违纪类型");
+inline const QString Date = QStringLiteral("日期");
+inline const QString Due = QStringLiteral("本学期应交费用");
+inline const QString Paid = QStringLiteral("实际交费");
+inline const QString Owed = QStringLiteral("本次欠费");
+inline const QString Sequence = QStringLiteral("序号");
+inline const QString Time = QStringLiteral("时间");
+inline const QString Computer = QStringLiteral("电脑");
+inline const QString Action = QStringLiteral("操作");
+inline const QString TableName = QStringLiteral("表名");
+inline const QString Key = QStringLiteral("关键字");
+inline const QString Before = QStringLiteral("修改前");
+inline const QString After = QStringLiteral("修改后");
+inline const QString Hash = QStringLiteral("校验值");
+inline const QString Item = QStringLiteral("项目");
+inline const QString Content = QStringLiteral("内容");
+inline const QString ReceiptNumber = QStringLiteral("收据编号");
+inline const QString PaymentId = QStringLiteral("交费编号");
+inline const QString Issued = QStringLiteral("打印时间");
+inline const QString IssuedBy = QStringLiteral("打印人");
+inline const QString School = QStringLiteral("学校");
+inline const QString Capitals = QStringLiteral("大写");
+inline const QString Status = QStringLiteral("状态");
+inline const QString VoidedAt = QStringLiteral("作废时间");
+inline const QString VoidedBy = QStringLiteral("作废人");
+inline const QString VoidReason = QStringLiteral("作废原因");
+} // namespace field
+
 // The hidden surrogate key every table carries; no grid, report or export shows it.
 inline const QString IdField = QStringLiteral("id");
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/schema.h"
 #include "engine/statement.h"
 #include "ui/fieldboxes.h"
 #include "ui/rowactions.h"
@@ -12,15 +13,15 @@ class QLineEdit;
 // What the fee screens share about 交费表.
 namespace fees {
 
-inline const QString Grade = QStringLiteral("年级");
-inline const QString Number = QStringLiteral("学号");
-inline const QString Name = QStringLiteral("姓名");
-inline const QString Major = QStringLiteral("专业");
-inline const QString Semester = QStringLiteral("学期");
-inline const QString Date = QStringLiteral("日期");
-inline const QString Due = QStringLiteral("本学期应交费用");
-inline const QString Paid = QStringLiteral("实际交费");
-inline const QString Owed = QStringLiteral("本次欠费");
+inline const QString &Grade = schema::field::Grade;
+inline const QString &Number = schema::field::Number;
+inline const QString &Name = schema::field::Name;
+inline const QString &Major = schema::field::Major;
+inline const QString &Semester = schema::field::Semester;
+inline const QString &Date = schema::field::Date;
+inline const QString &Due = schema::field::Due;
+inline const QString &Paid = schema::field::Paid;
+inline const QString &Owed = schema::field::Owed;
 
 // Every payment, ordered by grade: the entry screen's list.
 Statement allPaymentsByGrade();

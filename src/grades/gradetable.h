@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/schema.h"
 #include "engine/sql.h"
 #include "ui/rowactions.h"
 
@@ -15,18 +16,18 @@ struct ImportTarget;
 // of the same table, told apart by which of their fields hold values.
 namespace grades {
 
-inline const QString Number = QStringLiteral("学号");
-inline const QString Name = QStringLiteral("姓名");
-inline const QString Grade = QStringLiteral("年级");
-inline const QString Major = QStringLiteral("专业");
-inline const QString Term = QStringLiteral("学期");
-inline const QString ExamDate = QStringLiteral("考试时间");
-inline const QString Subject = QStringLiteral("考试科目");
-inline const QString Room = QStringLiteral("考试地点");
-inline const QString CourseKind = QStringLiteral("课程性质");
-inline const QString Score = QStringLiteral("科目分数");
-inline const QString Violation = QStringLiteral("违纪类型");
-inline const QString Remark = QStringLiteral("备注");
+inline const QString &Number = schema::field::Number;
+inline const QString &Name = schema::field::Name;
+inline const QString &Grade = schema::field::Grade;
+inline const QString &Major = schema::field::Major;
+inline const QString &Term = schema::field::Semester;
+inline const QString &ExamDate = schema::field::ExamDate;
+inline const QString &Subject = schema::field::Subject;
+inline const QString &Room = schema::field::ExamRoom;
+inline const QString &CourseKind = schema::field::CourseKind;
+inline const QString &Score = schema::field::Score;
+inline const QString &Violation = schema::field::Violation;
+inline const QString &Remark = schema::field::Remark;
 
 // The ten columns of the grade grids and of the violation grid.
 QStringList gradeColumns();

@@ -17,19 +17,19 @@ namespace receipts {
 
 namespace {
 
-const QString Number = QStringLiteral("收据编号");
-const QString Payment = QStringLiteral("交费编号");
-const QString Issued = QStringLiteral("打印时间");
-const QString IssuedBy = QStringLiteral("打印人");
-const QString School = QStringLiteral("学校");
-const QString Capitals = QStringLiteral("大写");
-const QString Status = QStringLiteral("状态");
-const QString VoidedAt = QStringLiteral("作废时间");
-const QString VoidedBy = QStringLiteral("作废人");
-const QString VoidReason = QStringLiteral("作废原因");
-const QString Due = QStringLiteral("本学期应交费用");
-const QString Paid = QStringLiteral("实际交费");
-const QString Owed = QStringLiteral("本次欠费");
+const QString &Number = schema::field::ReceiptNumber;
+const QString &Payment = schema::field::PaymentId;
+const QString &Issued = schema::field::Issued;
+const QString &IssuedBy = schema::field::IssuedBy;
+const QString &School = schema::field::School;
+const QString &Capitals = schema::field::Capitals;
+const QString &Status = schema::field::Status;
+const QString &VoidedAt = schema::field::VoidedAt;
+const QString &VoidedBy = schema::field::VoidedBy;
+const QString &VoidReason = schema::field::VoidReason;
+const QString &Due = schema::field::Due;
+const QString &Paid = schema::field::Paid;
+const QString &Owed = schema::field::Owed;
 
 QDateTime toTheSecond(const QDateTime &moment)
 {
@@ -87,12 +87,12 @@ Receipt contentOf(const QSqlRecord &payment, qint64 paymentId, const QString &sc
     receipt.issued = toTheSecond(issued);
     receipt.issuedBy = by;
     receipt.school = school;
-    receipt.grade = text(payment, QStringLiteral("年级"));
-    receipt.studentNumber = text(payment, QStringLiteral("学号"));
-    receipt.name = text(payment, QStringLiteral("姓名"));
-    receipt.major = text(payment, QStringLiteral("专业"));
-    receipt.semester = text(payment, QStringLiteral("学期"));
-    receipt.date = text(payment, QStringLiteral("日期"));
+    receipt.grade = text(payment, schema::field::Grade);
+    receipt.studentNumber = text(payment, schema::field::Number);
+    receipt.name = text(payment, schema::field::Name);
+    receipt.major = text(payment, schema::field::Major);
+    receipt.semester = text(payment, schema::field::Semester);
+    receipt.date = text(payment, schema::field::Date);
     receipt.due = figuresOf(payment, Due);
     receipt.paid = figuresOf(payment, Paid);
     receipt.capitals = money::capitals(money::read(text(payment, Paid)).fen.value_or(0));
@@ -127,12 +127,12 @@ Receipt fromRow(const QSqlRecord &row)
     receipt.issued = QDateTime::fromString(text(row, Issued), Qt::ISODate);
     receipt.issuedBy = text(row, IssuedBy);
     receipt.school = text(row, School);
-    receipt.grade = text(row, QStringLiteral("年级"));
-    receipt.studentNumber = text(row, QStringLiteral("学号"));
-    receipt.name = text(row, QStringLiteral("姓名"));
-    receipt.major = text(row, QStringLiteral("专业"));
-    receipt.semester = text(row, QStringLiteral("学期"));
-    receipt.date = text(row, QStringLiteral("日期"));
+    receipt.grade = text(row, schema::field::Grade);
+    receipt.studentNumber = text(row, schema::field::Number);
+    receipt.name = text(row, schema::field::Name);
+    receipt.major = text(row, schema::field::Major);
+    receipt.semester = text(row, schema::field::Semester);
+    receipt.date = text(row, schema::field::Date);
     receipt.due = text(row, Due);
     receipt.paid = text(row, Paid);
     receipt.capitals = text(row, Capitals);
@@ -199,7 +199,8 @@ const QStringList &printedContent()
 
 const QStringList &printedFields()
 {
-    static const QStringList fields = {"年级", "学号", "姓名", "专业", "学期", Due, Paid, Owed};
+    static const QStringList fields = {schema::field::Grade, schema::field::Number, schema::field::Name, schema::field::Major,
+                                       schema::field::Semester, Due, Paid, Owed};
     return fields;
 }
 

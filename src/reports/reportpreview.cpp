@@ -4,13 +4,13 @@
 #include "reports/reportexport.h"
 #include "ui/placement.h"
 #include "ui/progresswindow.h"
+#include "ui/filechooser.h"
 #include "ui/prompt.h"
 #include "ui/screen.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
@@ -28,13 +28,6 @@ namespace reports {
 namespace {
 
 const QString ErrorTitle = QStringLiteral("错误");
-
-// The folder the last export went to during this run; the documents folder at first.
-QString &lastFolder()
-{
-    static QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return folder;
-}
 
 QSize paperOf(const QPrinter &printer)
 {
@@ -106,9 +99,9 @@ void ReportPreview::buildToolBar(QLayout *layout)
     m_printAction->setObjectName(QStringLiteral("print"));
     m_printAction->setShortcut(QKeySequence::Print);
     m_printAction->setToolTip(QStringLiteral("打印 (Ctrl+P)"));
-    m_pdfAction = bar->addAction(QStringLiteral("导出PDF"), this, &ReportPreview::choosePdfFile);
-    m_pdfAction->setObjectName(QStringLiteral("exportPdf"));
-    m_pdfAction->setToolTip(QStringLiteral("导出为 PDF 文件"));
+    QAction *pdfAction = bar->addAction(QStringLiteral("导出PDF"), this, &ReportPreview::choosePdfFile);
+    pdfAction->setObjectName(QStringLiteral("exportPdf"));
+    pdfAction->setToolTip(QStringLiteral("导出为 PDF 文件"));
     QAction *xlsxAction = bar->addAction(QStringLiteral("导出Excel"), this, &ReportPreview::chooseXlsxFile);
     xlsxAction->setObjectName(QStringLiteral("exportXlsx"));
     xlsxAction->setToolTip(QStringLiteral("将报表的列和行导出为 Excel 文件"));
@@ -242,16 +235,10 @@ bool ReportPreview::print(QPrinter &printer)
 
 void ReportPreview::choosePdfFile()
 {
-    QFileDialog dialog(this, QStringLiteral("导出PDF"), QDir(lastFolder()).filePath(m_definition.windowCaption),
-                       QStringLiteral("PDF 文件 (*.pdf)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // The suffix is added before the dialog checks for an existing file, so replacing one is asked.
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString path = dialog.selectedFiles().first();
-    lastFolder() = QFileInfo(path).absolutePath();
-    savePdf(path);
+    const QString path = ui::fileChooser().saveFile(this, QStringLiteral("导出PDF"), m_definition.windowCaption,
+                                                    QStringLiteral("PDF 文件 (*.pdf)"), QStringLiteral("pdf"));
+    if (!path.isEmpty())
+        savePdf(path);
 }
 
 void ReportPreview::chooseXlsxFile()

@@ -30,7 +30,6 @@ public:
     PageView *view() const { return m_view; }
     const LaidOutReport &layout() const { return m_layout; }
     QAction *printAction() const { return m_printAction; }
-    QAction *pdfAction() const { return m_pdfAction; }
 
     // Writes the report on A4 paper to `path`, with a progress window for a long report; tells
     // the user when the file cannot be written. True when the file was written.
@@ -63,7 +62,6 @@ private:
     QComboBox *m_zoomBox = nullptr;
     QStatusBar *m_status = nullptr;
     QAction *m_printAction = nullptr;
-    QAction *m_pdfAction = nullptr;
 };
 
 // Shows a report of these rows. The program shows the preview window; tests install a

@@ -1,6 +1,7 @@
 #include "tst_reports.h"
 
 #include "support/buildtree.h"
+#include "support/fakechooser.h"
 #include "support/fakeprompter.h"
 #include "ui/screen.h"
 #include "reports/printedreports.h"
@@ -186,6 +187,21 @@ void TestReports::pdfIsReplacedOnlyWhenWritten()
     // Written: the new report replaces it.
     QVERIFY(writePdf(layout, path));
     QVERIFY(contents().startsWith("%PDF"));
+
+    // The preview's "导出PDF" asks the file chooser, as every file dialog does: cancelled, nothing
+    // is written; a file chosen is.
+    {
+        FakeChooser chooser;
+        ReportPreview preview(Dat_ChengJ(), gradeRows(3));
+        writeEarlier();
+        preview.findChild<QAction *>("exportPdf")->trigger();
+        QCOMPARE(chooser.titles, QStringList{"导出PDF"});
+        QCOMPARE(contents(), earlier);
+        chooser.answer = path;
+        preview.findChild<QAction *>("exportPdf")->trigger();
+        QVERIFY(contents().startsWith("%PDF"));
+        QCOMPARE(prompter.shown().size(), 0);
+    }
 
     // A folder that does not exist: refused with the reason, through the preview too.
     const QString nowhere = QStringLiteral("/nonexistent-folder/成绩报表.pdf");
