@@ -212,7 +212,7 @@ const PagedQueryModel::Rows *PagedQueryModel::reread(int pageIndex) const
 
 void PagedQueryModel::keep(int pageIndex, Rows rows) const
 {
-    m_pages.insert(pageIndex, std::move(rows));
+    m_pages.emplace(pageIndex, std::move(rows));
     m_recent.removeOne(pageIndex);
     m_recent.append(pageIndex);
     while (m_recent.size() > MaxCachedPages)
